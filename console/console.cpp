@@ -1,0 +1,631 @@
+#include "console/console.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/text.h"
+
+namespace console {
+
+namespace {
+
+// Where a failure without a trap is reported to have happened: one address per operation.
+enum Operation : int {
+    kOpSetColour = 1,
+    kOpMoveCursor,
+    kOpOpenRead,
+    kOpOpenWrite,
+    kOpReadLine,
+    kOpReadChar,
+    kOpAtEnd,
+    kOpWrite,
+    kOpClose,
+    kOpDelete,
+    kOpRename,
+    kOpCharOf,
+    kOpSync,
+};
+
+constexpr std::size_t kMaxAnswer = 255;
+
+}  // namespace
+
+std::string error_text(int number) {
+    switch (number) {
+    case 5: return "Illegal function call";
+    case 6: return "Overflow";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 54: return "Bad file mode";
+    case 55: return "File already open";
+    case 58: return "File already exists";
+    case 61: return "Disk full";
+    case 62: return "Input past end of file";
+    case 64: return "Bad file name";
+    case 67: return "Too many files";
+    case 70: return "Permission denied";
+    case 74: return "Rename across disks";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return "Unprintable error";
+    }
+}
+
+Console::Console(Backend& backend, std::string program_name, std::string tail)
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+
+Console::~Console() {
+    for (auto& channel : channels_)
+        if (channel) channel->close();
+}
+
+void Console::changed() { backend_.screen_changed(screen_); }
+void Console::wait_flush() { backend_.flush(screen_); }
+
+// ---- screen -------------------------------------------------------------------------
+
+void Console::reset_screen() {
+    // Already the 80-column colour text mode: nothing visible changes.
+}
+
+void Console::clear_screen() {
+    screen_.clear();
+    changed();
+}
+
+void Console::set_colour(int foreground, int background) {
+    last_operation_ = kOpSetColour;
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+        fail(kIllegalFunctionCall);
+        return;
+    }
+    screen_.set_colours(foreground, background);
+}
+
+void Console::move_cursor(std::optional<int> row, std::optional<int> column, std::optional<int> show,
+                          std::optional<int> start, std::optional<int> stop) {
+    last_operation_ = kOpMoveCursor;
+    const int new_row = row.value_or(screen_.row());
+    const int new_column = column.value_or(screen_.cursor_column());
+    const bool bad = new_row < 1 || new_row > kRows || new_column < 1 || new_column > kColumns ||
+                     (show && (*show < 0 || *show > 1)) || (start && (*start < 0 || *start > 31)) ||
+                     (stop && (*stop < 0 || *stop > 31)) || (stop && !start);
+    if (bad) {
+        fail(kIllegalFunctionCall);
+        return;
+    }
+    screen_.place_cursor(new_row, new_column);
+    if (show) screen_.set_cursor_flag(*show == 1);
+    if (start) screen_.set_cursor_shape(CursorShape{*start, stop.value_or(*start)});
+    changed();
+}
+
+void Console::print_text(std::string_view text) {
+    screen_.print(text);
+    changed();
+}
+
+void Console::print_line(std::string_view text) {
+    screen_.print(text);
+    screen_.line_end();
+    changed();
+}
+
+// ---- keyboard -----------------------------------------------------------------------
+
+std::string Console::poll_key() {
+    wait_flush();
+    for (;;) {
+        auto key = backend_.next_key(screen_, false);
+        if (!key) return {};
+        if (!key->unmappable) return key->code;
+    }
+}
+
+Key Console::wait_key() {
+    wait_flush();
+    for (;;) {
+        auto key = backend_.next_key(screen_, true);
+        if (key) return *key;
+    }
+}
+
+// The answer being typed: its bytes and where they stand on the screen.
+struct Console::Edit {
+    Screen& screen;
+    int start_row;
+    int start_column;
+    std::string answer;
+    std::size_t cursor = 0;
+    bool insert = false;
+
+    int offset(std::size_t index) const { return start_column - 1 + static_cast<int>(index); }
+    int max_row() const { return std::max(kScrollRows, start_row); }
+
+    // Row and column of the cell for an index, scrolling when the answer runs past row 24.
+    std::pair<int, int> cell(std::size_t index) {
+        int row = start_row + offset(index) / kColumns;
+        while (row > max_row()) {
+            screen.scroll_up();
+            --start_row;
+            --row;
+        }
+        return {row, offset(index) % kColumns + 1};
+    }
+
+    // Where the cursor stands for an index: after a full row it waits at column 81.
+    std::pair<int, int> place(std::size_t index) {
+        const int off = offset(index);
+        if (index > 0 && off % kColumns == 0) {
+            const int row = start_row + off / kColumns - 1;
+            if (row + 1 > max_row()) return {row, kColumns + 1};
+        }
+        return cell(index);
+    }
+
+    void draw_from(std::size_t index, std::size_t old_size) {
+        for (std::size_t i = index; i < std::max(answer.size(), old_size); ++i) {
+            const auto [row, column] = cell(i);
+            screen.poke(row, column, i < answer.size() ? static_cast<unsigned char>(answer[i]) : ' ');
+        }
+        show_cursor();
+    }
+
+    void show_cursor() {
+        const auto [row, column] = place(cursor);
+        screen.place_cursor(row, column);
+    }
+
+    // A typed character; false when the answer is full.
+    bool type(char c) {
+        const std::size_t old = answer.size();
+        if (insert || cursor == answer.size()) {
+            if (answer.size() >= kMaxAnswer) return false;
+            answer.insert(cursor, 1, c);
+        } else {
+            answer[cursor] = c;
+        }
+        draw_from(cursor, old);
+        ++cursor;
+        show_cursor();
+        return true;
+    }
+};
+
+std::string Console::edit_answer() {
+    Edit edit{screen_, screen_.row(), screen_.column(), {}, 0, false};
+    screen_.set_prompting(true);
+    for (;;) {
+        changed();
+        const Key key = wait_key();
+        if (key.unmappable) {
+            screen_.ring_bell();
+            continue;
+        }
+        const std::string& code = key.code;
+        const std::size_t old = edit.answer.size();
+        if (code.size() == 2 && code[0] == '\0') {
+            switch (code[1]) {
+            case 'K':
+                if (edit.cursor > 0) --edit.cursor;
+                break;
+            case 'M':
+                if (edit.cursor < edit.answer.size()) ++edit.cursor;
+                break;
+            case 'G': edit.cursor = 0; break;
+            case 'O': edit.cursor = edit.answer.size(); break;
+            case 'R': edit.insert = !edit.insert; break;
+            case 'S':
+                if (edit.cursor < edit.answer.size()) {
+                    edit.answer.erase(edit.cursor, 1);
+                    edit.draw_from(edit.cursor, old);
+                }
+                break;
+            default: break;
+            }
+            edit.show_cursor();
+            continue;
+        }
+        if (code.size() != 1) continue;
+        const auto byte = static_cast<unsigned char>(code[0]);
+        switch (byte) {
+        case 13: {
+            screen_.set_prompting(false);
+            const auto [row, column] = edit.place(edit.answer.size());
+            screen_.place_cursor(row, column);
+            changed();
+            return edit.answer;
+        }
+        case 3:
+            screen_.set_prompting(false);
+            edit.cursor = edit.answer.size();
+            edit.show_cursor();
+            print_line("*Break*");
+            end_program();
+        case 8:
+            if (edit.cursor > 0) {
+                --edit.cursor;
+                edit.answer.erase(edit.cursor, 1);
+                edit.draw_from(edit.cursor, old);
+            }
+            break;
+        case 27:
+            edit.answer.clear();
+            edit.cursor = 0;
+            edit.draw_from(0, old);
+            break;
+        case 9:
+            do {
+                if (!edit.type(' ')) {
+                    screen_.ring_bell();
+                    break;
+                }
+            } while (edit.cursor % 8 != 0);
+            break;
+        default:
+            if (byte < 32 && byte != 0) break;  // other control keys do nothing here
+            if (!edit.type(static_cast<char>(byte))) screen_.ring_bell();
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Takes a prompt_line answer apart; false when the answer must be refused.
+bool parse_line_answer(const std::string& answer, std::string& result) {
+    std::size_t i = 0;
+    while (i < answer.size() && (answer[i] == ' ' || answer[i] == '\t' || answer[i] == '\n')) ++i;
+    if (i < answer.size() && answer[i] == '"') {
+        const auto close = answer.find('"', i + 1);
+        if (close == std::string::npos) {
+            result = answer.substr(i + 1);
+            return true;
+        }
+        if (answer.find_first_not_of(' ', close + 1) != std::string::npos) return false;
+        result = answer.substr(i + 1, close - i - 1);
+        return true;
+    }
+    const auto comma = answer.find(',', i);
+    if (comma != std::string::npos) return false;
+    result = trim_right(answer.substr(i));
+    return true;
+}
+
+}  // namespace
+
+std::string Console::prompt_line() {
+    for (;;) {
+        const std::string answer = edit_answer();
+        std::string result;
+        if (parse_line_answer(answer, result)) return result;
+        screen_.line_end();
+        print_line("Redo from start");
+    }
+}
+
+double Console::prompt_number() {
+    for (;;) {
+        const std::string answer = edit_answer();
+        const ParsedNumber number = parse_number(answer);
+        const bool rest_blank = answer.find_first_not_of(' ', number.used) == std::string::npos;
+        if (rest_blank && !number.overflow) return number.value;
+        screen_.line_end();
+        if (rest_blank) print_line(error_text(kOverflow));
+        print_line("Redo from start");
+    }
+}
+
+// ---- files --------------------------------------------------------------------------
+
+Channel* Console::channel(int number) {
+    if (!valid_channel(number)) return nullptr;
+    return channels_[static_cast<std::size_t>(number)].get();
+}
+
+bool Console::channel_open(int number) const {
+    return valid_channel(number) && channels_[static_cast<std::size_t>(number)] != nullptr;
+}
+
+bool Console::open_anywhere(const FileIdentity& id) const {
+    return std::any_of(channels_.begin(), channels_.end(),
+                       [&](const auto& channel) { return channel && channel->identity() == id; });
+}
+
+namespace {
+
+bool identity_of(const std::string& name, FileIdentity& id) {
+    struct stat st {};
+    if (::stat(resolve_name(name).c_str(), &st) != 0) return false;
+    id = FileIdentity{st.st_dev, st.st_ino};
+    return true;
+}
+
+}  // namespace
+
+void Console::open_read(std::string_view name, int number) {
+    last_operation_ = kOpOpenRead;
+    if (!valid_channel(number)) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    if (channel(number) != nullptr) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    auto opened = std::make_unique<Channel>();
+    if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
+        fail(error);
+        return;
+    }
+    channels_[static_cast<std::size_t>(number)] = std::move(opened);
+}
+
+void Console::open_write(std::string_view name, int number) {
+    last_operation_ = kOpOpenWrite;
+    if (!valid_channel(number)) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    if (channel(number) != nullptr) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    FileIdentity id;
+    if (!name.empty() && identity_of(std::string(name), id) && open_anywhere(id)) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    auto opened = std::make_unique<Channel>();
+    if (const int error = Channel::open(name, Channel::Mode::write, *opened)) {
+        fail(error);
+        return;
+    }
+    channels_[static_cast<std::size_t>(number)] = std::move(opened);
+}
+
+bool Console::read_line(int number, std::string& line) {
+    last_operation_ = kOpReadLine;
+    Channel* ch = channel(number);
+    if (ch == nullptr) return fail(kBadFileNameOrNumber);
+    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    std::string text;
+    if (!ch->read_line(text)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (ch->read_error() != 0) return fail(ch->read_error());
+    line = std::move(text);
+    return true;
+}
+
+bool Console::read_char(int number, std::string& byte) {
+    last_operation_ = kOpReadChar;
+    Channel* ch = channel(number);
+    if (ch == nullptr) return fail(kBadFileNameOrNumber);
+    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    char c = 0;
+    if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    byte.assign(1, c);
+    return true;
+}
+
+bool Console::at_end(int number) {
+    last_operation_ = kOpAtEnd;
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return false;
+    }
+    if (ch->mode() != Channel::Mode::read) {
+        fail(kBadFileMode);
+        return false;
+    }
+    const bool end = ch->at_end();
+    if (end && ch->read_error() != 0) fail(ch->read_error());
+    return end;
+}
+
+void Console::write_text(int number, std::string_view text) {
+    last_operation_ = kOpWrite;
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    if (ch->mode() != Channel::Mode::write) {
+        fail(kBadFileMode);
+        return;
+    }
+    if (const int error = ch->write(text)) fail(error);
+}
+
+void Console::write_line(int number, std::string_view text) {
+    last_operation_ = kOpWrite;
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    if (ch->mode() != Channel::Mode::write) {
+        fail(kBadFileMode);
+        return;
+    }
+    int error = ch->write(text);
+    if (error == 0) error = ch->write("\r\n");
+    if (error) fail(error);
+}
+
+void Console::close_file(int number) {
+    last_operation_ = kOpClose;
+    if (!valid_channel(number)) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    auto& slot = channels_[static_cast<std::size_t>(number)];
+    if (!slot) return;
+    const int error = slot->close();
+    slot.reset();
+    if (error) fail(error);
+}
+
+bool Console::sync_file(int number) {
+    last_operation_ = kOpSync;
+    Channel* ch = channel(number);
+    if (ch == nullptr) return fail(kBadFileNameOrNumber);
+    if (ch->mode() != Channel::Mode::write) return fail(kBadFileMode);
+    if (const int error = ch->sync()) return fail(error);
+    return true;
+}
+
+void Console::delete_file(std::string_view name) {
+    last_operation_ = kOpDelete;
+    if (name.empty()) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    const std::string path = resolve_name(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        fail(open_error(errno, path, true));
+        return;
+    }
+    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) {
+        fail(kPathFileAccessError);
+        return;
+    }
+    if (open_anywhere(FileIdentity{st.st_dev, st.st_ino})) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    if (::unlink(path.c_str()) != 0) fail(open_error(errno, path, false));
+}
+
+void Console::rename_file(std::string_view old_name, std::string_view new_name) {
+    last_operation_ = kOpRename;
+    if (old_name.empty() || new_name.empty()) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    const std::string from = resolve_name(old_name);
+    const std::string to = resolve_name(new_name);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        fail(open_error(errno, from, true));
+        return;
+    }
+    if (open_anywhere(FileIdentity{st.st_dev, st.st_ino})) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    struct stat target {};
+    if (::lstat(to.c_str(), &target) == 0) {
+        fail(kFileAlreadyExists);
+        return;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without the no-replace flag: the name was checked free above.
+        if (::rename(from.c_str(), to.c_str()) == 0) return;
+        error = errno;
+    }
+    switch (error) {
+    case EEXIST: fail(kFileAlreadyExists); return;
+    case EXDEV: fail(kRenameAcrossDisks); return;
+    case ENOENT: fail(open_error(error, to, true) == kPathNotFound ? kPathNotFound : kFileNotFound); return;
+    case EACCES:
+    case EPERM:
+    case EROFS: fail(kPathFileAccessError); return;
+    case EBUSY: fail(kPermissionDenied); return;
+    default: fail(kIllegalFunctionCall); return;
+    }
+}
+
+bool Console::replace_file(std::string_view old_name, std::string_view new_name) {
+    last_operation_ = kOpRename;
+    const std::string from = resolve_name(old_name);
+    const std::string to = resolve_name(new_name);
+    struct stat st {};
+    if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(open_error(errno, to, false));
+    // Make the new name durable too.
+    const auto slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
+}
+
+// ---- program ------------------------------------------------------------------------
+
+std::string Console::char_of(int n) {
+    last_operation_ = kOpCharOf;
+    if (n < 0 || n > 255) {
+        fail(kIllegalFunctionCall);
+        return {};
+    }
+    return std::string(1, static_cast<char>(n));
+}
+
+std::string Console::command_tail() const { return upper_case(trim_left(tail_)); }
+
+double Console::clock_seconds() { return backend_.clock_seconds(); }
+
+void Console::seed_random(double seed) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits);
+    bits ^= bits >> 29;
+    bits *= 0xBF58476D1CE4E5B9ull;
+    bits ^= bits >> 32;
+    random_state_ = static_cast<std::uint32_t>(bits) & 0xFFFFFFu;
+}
+
+double Console::random_fraction() {
+    random_state_ = (random_state_ * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return static_cast<double>(random_state_) / 16777216.0;
+}
+
+void Console::pause(double seconds) {
+    const double start = clock_seconds();
+    for (;;) {
+        double elapsed = clock_seconds() - start;
+        if (elapsed < 0) elapsed += 86400;  // past midnight
+        if (elapsed >= seconds) return;
+        wait_flush();
+        backend_.sleep(screen_, seconds - elapsed);
+    }
+}
+
+void Console::end_program() {
+    for (auto& slot : channels_) {
+        if (slot) slot->close();
+        slot.reset();
+    }
+    wait_flush();
+    throw ProgramEnd{0};
+}
+
+bool Console::fail(int number) {
+    if (trap_) {
+        error_ = number;
+        return false;
+    }
+    report_failure(number);
+}
+
+void Console::report_failure(int number) {
+    std::string module = program_name_;
+    module.resize(std::max<std::size_t>(module.size(), 8), ' ');
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au, 0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
+    if (screen_.column() != 1) screen_.line_end();
+    print_line(error_text(number) + " in module " + module + " at address " + address);
+    end_program();
+}
+
+}  // namespace console

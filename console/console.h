@@ -1,0 +1,135 @@
+// The console layer: screen, keyboard, text files on numbered channels, the clock, the
+// random generator and the error trap. Every program works through one Console.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/files.h"
+#include "console/screen.h"
+
+namespace console {
+
+// Thrown to end the program; main() (or a test) catches it.
+struct ProgramEnd {
+    int status = 0;
+};
+
+// The error numbers of the layer.
+enum Error : int {
+    kIllegalFunctionCall = 5,
+    kOverflow = 6,
+    kBadFileNameOrNumber = 52,
+    kFileNotFound = 53,
+    kBadFileMode = 54,
+    kFileAlreadyOpen = 55,
+    kFileAlreadyExists = 58,
+    kDiskFull = 61,
+    kInputPastEnd = 62,
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kPermissionDenied = 70,
+    kRenameAcrossDisks = 74,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+};
+
+// The text of an error number as the failure report shows it.
+std::string error_text(int number);
+
+class Console {
+public:
+    // program_name: the name in capitals for the failure report ("ZASKCFG").
+    // tail: what followed the program name on the command line, as typed.
+    Console(Backend& backend, std::string program_name, std::string tail);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Screen.
+    void reset_screen();
+    void clear_screen();
+    void set_colour(int foreground, int background);
+    // Each argument may be omitted; see move_cursor's forms in the callers.
+    void move_cursor(std::optional<int> row, std::optional<int> column, std::optional<int> show = {},
+                     std::optional<int> start = {}, std::optional<int> stop = {});
+    void print_text(std::string_view text);
+    void print_line(std::string_view text = {});
+
+    // Keyboard.
+    std::string poll_key();
+    std::string prompt_line();
+    double prompt_number();
+
+    // Files. A result goes into the out-parameter only on success.
+    void open_read(std::string_view name, int channel);
+    void open_write(std::string_view name, int channel);
+    bool read_line(int channel, std::string& line);
+    bool read_char(int channel, std::string& byte);
+    bool at_end(int channel);
+    void write_text(int channel, std::string_view text);
+    void write_line(int channel, std::string_view text);
+    void close_file(int channel);
+    void delete_file(std::string_view name);
+    void rename_file(std::string_view old_name, std::string_view new_name);
+    // Writes out a channel open for writing and makes its bytes durable on disk.
+    bool sync_file(int channel);
+    // Puts the file old_name in the place of new_name in one step (new_name always exists
+    // afterwards, as the old or the new file), keeping new_name's permission bits.
+    bool replace_file(std::string_view old_name, std::string_view new_name);
+    bool channel_open(int channel) const;
+
+    // The byte n as a one-byte text; outside 0-255 error 5 and "".
+    std::string char_of(int n);
+
+    // Program.
+    std::string command_tail() const;
+    // The command line after the program name exactly as typed (case kept).
+    const std::string& raw_tail() const { return tail_; }
+    double clock_seconds();
+    void seed_random(double seed);
+    double random_fraction();
+    // Lets the given seconds go by on the clock, also across midnight; reads no keys.
+    void pause(double seconds);
+    [[noreturn]] void end_program();
+
+    // Error trap.
+    void install_error_trap() { trap_ = true; }
+    bool trap_installed() const { return trap_; }
+    int error_number() const { return error_; }
+    void set_error_number(int number) { error_ = number; }
+    // Records a failure, or, without a trap, reports it and ends the program.
+    // Returns false so callers can write `return fail(...)`.
+    bool fail(int number);
+
+    const Screen& screen() const { return screen_; }
+    Backend& backend() { return backend_; }
+
+private:
+    struct Edit;
+    std::string edit_answer();
+    [[noreturn]] void report_failure(int number);
+    void changed();
+    void wait_flush();
+    Key wait_key();
+    Channel* channel(int number);
+    bool valid_channel(int number) const { return number >= 1 && number <= 255; }
+    bool open_anywhere(const FileIdentity& id) const;
+
+    Backend& backend_;
+    std::string program_name_;
+    std::string tail_;
+    Screen screen_;
+    std::array<std::unique_ptr<Channel>, 256> channels_{};
+    bool trap_ = false;
+    int error_ = 0;
+    std::uint32_t random_state_ = 0x50000u;
+    int last_operation_ = 0;
+};
+
+}  // namespace console

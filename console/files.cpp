@@ -1,0 +1,267 @@
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace console {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr unsigned char kCtrlZ = 26;
+
+// Bytes that stop the fast copy of a line: CR, LF, NUL and Ctrl-Z.
+constexpr std::array<bool, 256> kLineStop = [] {
+    std::array<bool, 256> stop{};
+    stop[0] = stop[10] = stop[13] = stop[kCtrlZ] = true;
+    return stop;
+}();
+
+bool parent_exists(std::string_view name) {
+    const auto slash = name.rfind('/');
+    if (slash == std::string_view::npos) return true;
+    const std::string parent(slash == 0 ? std::string_view("/") : name.substr(0, slash));
+    struct stat st {};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        close_now();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() { close_now(); }
+
+int FileDescriptor::close_now() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(release());
+    return result == 0 ? 0 : errno;
+}
+
+std::string resolve_name(std::string_view name) {
+    std::string given(name);
+    struct stat st {};
+    if (given.empty() || ::lstat(given.c_str(), &st) == 0) return given;
+    const auto slash = given.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : given.substr(0, slash));
+    const std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return given;
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, base.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (found.empty()) return given;
+    return slash == std::string::npos ? found : given.substr(0, slash + 1) + found;
+}
+
+int open_error(int os_error, std::string_view name, bool reading) {
+    switch (os_error) {
+    case ENOENT:
+        return parent_exists(name) ? 53 : 76;
+    case ENOTDIR:
+        return 76;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return 75;
+    case EMFILE:
+    case ENFILE:
+        return 67;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP:
+        return 64;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 61;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+        return 70;
+    case EXDEV:
+        return 74;
+    case EEXIST:
+        return 58;
+    default:
+        return reading ? 53 : 75;
+    }
+}
+
+int write_error(int os_error) {
+    switch (os_error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 61;
+    case EAGAIN:
+        return 70;
+    default:
+        return 75;
+    }
+}
+
+int Channel::open(std::string_view name, Mode mode, Channel& out) {
+    if (name.empty()) return 52;
+    if (name.find('\0') != std::string_view::npos) return 64;
+    const std::string path = resolve_name(name);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return 75;
+    // A file without any write permission bit is read-only for everyone, root included.
+    if (mode == Mode::write && exists && (st.st_mode & 0222) == 0) return 75;
+
+    const int flags = mode == Mode::read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) return open_error(errno, path, mode == Mode::read);
+    if (::fstat(fd.get(), &st) != 0) return 75;
+    if (S_ISDIR(st.st_mode)) return 75;
+
+    Channel channel;
+    channel.mode_ = mode;
+    channel.fd_ = std::move(fd);
+    channel.identity_ = FileIdentity{st.st_dev, st.st_ino};
+    channel.buffer_.resize(kBufferSize);
+    out = std::move(channel);
+    return 0;
+}
+
+bool Channel::refill() {
+    if (end_) return false;
+    for (;;) {
+        const ssize_t got = ::read(fd_.get(), buffer_.data(), buffer_.size());
+        if (got > 0) {
+            position_ = 0;
+            length_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) read_error_ = 75;  // the file may not be read
+        end_ = true;
+        position_ = length_ = 0;
+        return false;
+    }
+}
+
+int Channel::peek() {
+    if (position_ == length_ && !refill()) return -1;
+    const auto byte = static_cast<unsigned char>(buffer_[position_]);
+    if (byte == kCtrlZ) {
+        end_ = true;  // Ctrl-Z and everything after it are never read
+        position_ = length_;
+        return -1;
+    }
+    return byte;
+}
+
+bool Channel::at_end() { return peek() < 0; }
+
+bool Channel::read_char(char& byte) {
+    if (peek() < 0) return false;
+    byte = buffer_[position_++];
+    return true;
+}
+
+bool Channel::read_line(std::string& line) {
+    if (peek() < 0) return false;
+    std::string text;
+    bool after_lf = false;  // a CR right after a LF inside the line stays in the line
+    for (;;) {
+        if (position_ == length_ && !refill()) break;
+        const char* data = buffer_.data();
+        std::size_t run = position_;
+        while (run < length_ && !kLineStop[static_cast<unsigned char>(data[run])]) ++run;
+        if (run > position_) {
+            text.append(data + position_, run - position_);
+            after_lf = false;
+            position_ = run;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(data[position_]);
+        if (byte == kCtrlZ) {
+            end_ = true;
+            position_ = length_;
+            break;
+        }
+        ++position_;
+        if (byte == 0) continue;
+        if (byte == 10) {
+            text.push_back('\n');
+            after_lf = true;
+            continue;
+        }
+        // CR
+        if (after_lf) {
+            text.push_back('\r');
+            after_lf = false;
+            continue;
+        }
+        if (peek() == 10) ++position_;
+        break;
+    }
+    line = std::move(text);
+    return true;
+}
+
+int Channel::write(std::string_view bytes) {
+    if (write_error_ != 0) return write_error_;
+    while (!bytes.empty()) {
+        if (length_ == buffer_.size() && flush() != 0) return write_error_;
+        const std::size_t take = std::min(bytes.size(), buffer_.size() - length_);
+        std::memcpy(buffer_.data() + length_, bytes.data(), take);
+        length_ += take;
+        bytes.remove_prefix(take);
+    }
+    return 0;
+}
+
+int Channel::flush() {
+    if (write_error_ != 0) return write_error_;
+    std::size_t done = 0;
+    while (done < length_) {
+        const ssize_t put = ::write(fd_.get(), buffer_.data() + done, length_ - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            write_error_ = write_error(put < 0 ? errno : ENOSPC);
+            return write_error_;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    length_ = 0;
+    return 0;
+}
+
+int Channel::sync() {
+    if (flush() != 0) return write_error_;
+    if (::fsync(fd_.get()) != 0) write_error_ = write_error(errno);
+    return write_error_;
+}
+
+int Channel::close() {
+    int result = 0;
+    if (mode_ == Mode::write) result = flush();
+    const int closed = fd_.close_now();
+    if (result == 0 && closed != 0 && mode_ == Mode::write) result = write_error(closed);
+    return result;
+}
+
+}  // namespace console

@@ -1,0 +1,94 @@
+// Text files on the console's channels: buffered reading with the line rules of the PC
+// text file (CR, CR LF, Ctrl-Z as the end, NUL dropped) and buffered writing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A file descriptor that closes itself.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes now and returns close()'s errno (0 when fine).
+    int close_now();
+
+private:
+    int fd_ = -1;
+};
+
+// The name to use for a fixed or typed file name: the name itself when such a file exists,
+// else a file of the same name in another letter case in that folder, else the name.
+std::string resolve_name(std::string_view name);
+
+// Error numbers for what the operating system said.
+int open_error(int os_error, std::string_view name, bool reading);
+int write_error(int os_error);
+
+class Channel {
+public:
+    enum class Mode { read, write };
+
+    // Returns 0 and the open channel, or an error number.
+    static int open(std::string_view name, Mode mode, Channel& out);
+
+    Channel() = default;
+    Channel(Channel&&) = default;
+    Channel& operator=(Channel&&) = default;
+
+    Mode mode() const { return mode_; }
+    const FileIdentity& identity() const { return identity_; }
+
+    // Reading. Each returns false when nothing is left (or a read failed: see read_error).
+    bool at_end();
+    bool read_line(std::string& line);
+    bool read_char(char& byte);
+    // The error number of a failed read of the file (0 when none): the end of the data
+    // that read_line and at_end see is then not the end of the file.
+    int read_error() const { return read_error_; }
+
+    // Writing. Returns 0 or the error number of the first failed write.
+    int write(std::string_view bytes);
+    int flush();
+    int sync();
+    // Flushes and closes; returns 0 or the error number.
+    int close();
+
+private:
+    int peek();  // next byte, or -1 at the end (end of file, Ctrl-Z or a failed read)
+    bool refill();
+
+    Mode mode_ = Mode::read;
+    FileDescriptor fd_;
+    FileIdentity identity_;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t length_ = 0;
+    bool end_ = false;
+    int read_error_ = 0;
+    int write_error_ = 0;
+};
+
+}  // namespace console

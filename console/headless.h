@@ -1,0 +1,55 @@
+// A backend for tests: scripted keys, a fake clock, and the screen model to read.
+// A program that waits for a key after the script has run out fails at once.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace console {
+
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the program waited for a key after the script ran out") {}
+};
+
+class HeadlessBackend : public Backend {
+public:
+    // Named keys for scripts.
+    static const std::string up, down, left, right, home, end, insert, del, page_up, page_down, f1;
+    static const std::string enter, escape, backspace, tab, ctrl_c;
+    // An entry of "" means one poll that finds no key waiting.
+    static const std::string none;
+
+    explicit HeadlessBackend(double clock = 12 * 3600.0) : clock_(clock) {}
+
+    // Queues each key of the list in order.
+    void keys(std::initializer_list<std::string> codes);
+    // Queues every byte of the text as a key, then Enter when `enter` is set.
+    void type(const std::string& text, bool enter = true);
+    void unmappable();
+    std::size_t keys_left() const { return keys_.size(); }
+
+    double now() const { return clock_; }
+    void set_clock(double seconds) { clock_ = seconds; }
+    double slept() const { return slept_; }
+    int flushes() const { return flushes_; }
+
+    void screen_changed(const Screen&) override {}
+    void flush(const Screen&) override { ++flushes_; }
+    std::optional<Key> next_key(const Screen& screen, bool wait) override;
+    double clock_seconds() override { return clock_; }
+    void sleep(const Screen& screen, double seconds) override;
+    void finish(const Screen&) override {}
+
+private:
+    std::deque<Key> keys_;
+    double clock_;
+    double slept_ = 0;
+    int flushes_ = 0;
+};
+
+}  // namespace console

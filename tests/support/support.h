@@ -1,0 +1,44 @@
+// Helpers shared by the tests: a scratch folder, file bytes, and pictures of the screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/headless.h"
+
+namespace testing_support {
+
+// A fresh folder that becomes the current directory for the test's lifetime.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+void write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& name);
+bool file_exists(const std::string& name);
+
+// Rows first..last of the screen, one line per row: the glyphs as UTF-8, then "|", then
+// one character per cell for the foreground (hex digit 0-f) and background (0-7).
+// Trailing blank cells in 7 on 0 are kept, so a picture shows every column.
+std::string picture(const console::Screen& screen, int first = 1, int last = console::kRows);
+// Only the text of rows first..last, trailing blanks removed, one line per row.
+std::string text(const console::Screen& screen, int first = 1, int last = console::kRows);
+// The foreground and background of one cell as "fg/bg".
+std::string colours(const console::Screen& screen, int row, int column);
+
+// Runs a program on a headless console until it ends; returns true when it ended
+// through end_program (false when it stopped because the key script ran out).
+bool run_headless(console::Console& con, const std::function<void(console::Console&)>& program);
+
+}  // namespace testing_support
