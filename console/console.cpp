@@ -160,12 +160,13 @@ struct Console::Edit {
         return {row, offset(index) % kColumns + 1};
     }
 
-    // Where the cursor stands for an index: after a full row it waits at column 81.
-    std::pair<int, int> place(std::size_t index) {
+    // Where the cursor stands for an index. After a full row it waits at column 81 with
+    // the wrap pending: always once the answer is done, while typing only at the bottom.
+    std::pair<int, int> place(std::size_t index, bool done = false) {
         const int off = offset(index);
         if (index > 0 && off % kColumns == 0) {
             const int row = start_row + off / kColumns - 1;
-            if (row + 1 > max_row()) return {row, kColumns + 1};
+            if (done || row + 1 > max_row()) return {row, kColumns + 1};
         }
         return cell(index);
     }
@@ -238,7 +239,7 @@ std::string Console::edit_answer() {
         switch (byte) {
         case 13: {
             screen_.set_prompting(false);
-            const auto [row, column] = edit.place(edit.answer.size());
+            const auto [row, column] = edit.place(edit.answer.size(), true);
             screen_.place_cursor(row, column);
             changed();
             return edit.answer;

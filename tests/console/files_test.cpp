@@ -1,0 +1,230 @@
+// Text files on channels: the line rules, the end of a file, writing, and the error numbers
+// that real failures give.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+using console::Console;
+using testing_support::read_file;
+using testing_support::write_file;
+
+struct FilesTest : ::testing::Test {
+    testing_support::ScratchDir dir;
+    console::HeadlessBackend keys;
+    Console con{keys, "TEST", ""};
+    void SetUp() override { con.install_error_trap(); }
+
+    // Every line read_line gives until at_end, each followed by "|".
+    std::string lines_of(const std::string& bytes) {
+        write_file("in.txt", bytes);
+        con.open_read("in.txt", 1);
+        std::string out;
+        std::string line;
+        while (!con.at_end(1)) {
+            if (!con.read_line(1, line)) break;
+            out += line + "|";
+        }
+        con.close_file(1);
+        return out;
+    }
+};
+
+TEST_F(FilesTest, ReadLineRules) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"CrLf", "a\r\nb", "a|b|"},
+        {"LoneLfStaysInTheLine", "a\nb\r\n", "a\nb|"},
+        {"LfCrNeverEndsALine", "a\n\rb\rc", "a\n\rb|c|"},
+        {"LfCrThenCrEnds", "a\n\r\rb", "a\n\r|b|"},
+        {"LoneCr", "a\rb\r", "a|b|"},
+        {"CrCrIsAnEmptyLine", "a\r\rb", "a||b|"},
+        {"NulDropped", std::string("a\0b\r\n", 5), "ab|"},
+        {"CtrlZEnds", "a\r\n\x1aXYZ\r\n", "a|"},
+        {"CtrlZInsideALine", "ab\x1a" "cd", "ab|"},
+        {"LfOnlyFileIsOneLine", "one\ntwo\nthree\n", "one\ntwo\nthree\n|"},
+        {"EmptyFile", "", ""},
+        {"CtrlZFirst", "\x1a" "abc", ""},
+        {"LastLineWithoutEnd", "x\r\ny", "x|y|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lines_of(c.bytes), c.lines);
+    }
+}
+
+TEST_F(FilesTest, LongLinesAcrossTheBufferAreWhole) {
+    const std::string big(200000, 'q');
+    EXPECT_EQ(lines_of(big + "\r\n" + big + "\r" + "\n"), big + "|" + big + "|");
+}
+
+TEST_F(FilesTest, ReadingPastTheEndFailsWith62AndKeepsTheVariable) {
+    write_file("e.txt", "");
+    con.open_read("e.txt", 1);
+    EXPECT_TRUE(con.at_end(1));
+    std::string line = "kept";
+    EXPECT_FALSE(con.read_line(1, line));
+    EXPECT_EQ(con.error_number(), 62);
+    EXPECT_EQ(line, "kept");
+    con.close_file(1);
+
+    write_file("c.txt", "\r\n");
+    con.open_read("c.txt", 1);
+    std::string byte = "k";
+    ASSERT_TRUE(con.read_char(1, byte));
+    EXPECT_EQ(byte, "\r");
+    ASSERT_TRUE(con.read_char(1, byte));
+    EXPECT_EQ(byte, "\n");
+    EXPECT_TRUE(con.at_end(1));
+    con.set_error_number(0);
+    EXPECT_FALSE(con.read_char(1, byte));
+    EXPECT_EQ(con.error_number(), 62);
+    EXPECT_EQ(byte, "\n");
+}
+
+TEST_F(FilesTest, AtEndIsTrueAfterTheLastLineWithOrWithoutItsLineEnd) {
+    for (const std::string bytes : {"a\r\n", "a"}) {
+        write_file("l.txt", bytes);
+        con.open_read("l.txt", 1);
+        std::string line;
+        EXPECT_FALSE(con.at_end(1));
+        con.read_line(1, line);
+        EXPECT_TRUE(con.at_end(1));
+        con.close_file(1);
+    }
+}
+
+TEST_F(FilesTest, WritingAndEmptying) {
+    con.open_write("out.txt", 2);
+    con.write_text(2, "ab");
+    con.write_line(2, "cd");
+    con.write_line(2, "");
+    con.close_file(2);
+    EXPECT_EQ(read_file("out.txt"), "abcd\r\n\r\n");
+    con.open_write("out.txt", 2);
+    con.close_file(2);
+    EXPECT_EQ(read_file("out.txt"), "");
+    EXPECT_EQ(con.error_number(), 0);
+}
+
+TEST_F(FilesTest, CloseOfAClosedChannelIsNoError) {
+    con.close_file(7);
+    EXPECT_EQ(con.error_number(), 0);
+}
+
+TEST_F(FilesTest, ErrorNumbersFromRealFailures) {
+    write_file("exists.txt", "x");
+    write_file("ro.txt", "x");
+    ::chmod("ro.txt", 0444);
+    ::mkdir("folder", 0755);
+    struct Case {
+        const char* name;
+        std::function<void()> op;
+        int error;
+    };
+    std::string line;
+    const std::vector<Case> cases = {
+        {"MissingFile", [&] { con.open_read("missing.txt", 1); }, 53},
+        {"MissingFolder", [&] { con.open_read("nowhere/x.txt", 1); }, 76},
+        {"ReadOnlyForWriting", [&] { con.open_write("ro.txt", 1); }, 75},
+        {"FolderForReading", [&] { con.open_read("folder", 1); }, 75},
+        {"FolderForWriting", [&] { con.open_write("folder", 1); }, 75},
+        {"EmptyName", [&] { con.open_read("", 1); }, 52},
+        {"ChannelOutOfRange", [&] { con.open_read("exists.txt", 256); }, 52},
+        {"ChannelNotOpen", [&] { con.read_line(9, line); }, 52},
+        {"DeleteMissing", [&] { con.delete_file("missing.txt"); }, 53},
+        {"DeleteReadOnly", [&] { con.delete_file("ro.txt"); }, 75},
+        {"RenameMissing", [&] { con.rename_file("missing.txt", "new.txt"); }, 53},
+        {"RenameOntoExisting", [&] { con.rename_file("exists.txt", "ro.txt"); }, 58},
+        {"CharOfOutOfRange", [&] { con.char_of(256); }, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        con.set_error_number(0);
+        c.op();
+        EXPECT_EQ(con.error_number(), c.error);
+        EXPECT_FALSE(con.channel_open(1));
+    }
+    EXPECT_EQ(read_file("exists.txt"), "x");
+    EXPECT_EQ(read_file("ro.txt"), "x");
+}
+
+TEST_F(FilesTest, OpenFilesAreGuarded) {
+    write_file("a.txt", "x");
+    con.open_read("a.txt", 1);
+    con.open_read("a.txt", 3);  // reading on several channels is fine
+    EXPECT_EQ(con.error_number(), 0);
+    con.open_read("a.txt", 1);
+    EXPECT_EQ(con.error_number(), 55);
+    for (auto op : {+[](Console& c) { c.open_write("a.txt", 2); }, +[](Console& c) { c.delete_file("a.txt"); },
+                    +[](Console& c) { c.rename_file("a.txt", "b.txt"); }}) {
+        con.set_error_number(0);
+        op(con);
+        EXPECT_EQ(con.error_number(), 55);
+    }
+    EXPECT_EQ(read_file("a.txt"), "x");
+    std::string byte;
+    con.open_write("w.txt", 2);
+    con.set_error_number(0);
+    con.read_char(2, byte);
+    EXPECT_EQ(con.error_number(), 54);
+    con.set_error_number(0);
+    con.write_text(1, "no");
+    EXPECT_EQ(con.error_number(), 54);
+}
+
+TEST_F(FilesTest, RenameAndDelete) {
+    write_file("old.txt", "data");
+    con.rename_file("old.txt", "new.txt");
+    EXPECT_EQ(con.error_number(), 0);
+    EXPECT_EQ(read_file("new.txt"), "data");
+    EXPECT_FALSE(testing_support::file_exists("old.txt"));
+    con.delete_file("new.txt");
+    EXPECT_EQ(con.error_number(), 0);
+    EXPECT_FALSE(testing_support::file_exists("new.txt"));
+}
+
+TEST_F(FilesTest, NamesInAnotherCaseAreFound) {
+    write_file("TAG.LIN", "first\r\n");
+    con.open_read("tag.lin", 1);
+    std::string line;
+    ASSERT_TRUE(con.read_line(1, line));
+    EXPECT_EQ(line, "first");
+    con.close_file(1);
+    con.open_write("tag.lin", 1);
+    con.write_line(1, "second");
+    con.close_file(1);
+    EXPECT_EQ(read_file("TAG.LIN"), "second\r\n");
+    EXPECT_FALSE(testing_support::file_exists("tag.lin"));
+}
+
+TEST_F(FilesTest, WithoutATrapAFailureEndsWithTheReport) {
+    console::HeadlessBackend script;
+    Console untrapped{script, "ZASKCFG", ""};
+    untrapped.print_text("abc");
+    EXPECT_THROW(untrapped.open_read("missing.txt", 1), console::ProgramEnd);
+    const std::string row = untrapped.screen().row_text(2);
+    EXPECT_EQ(row.substr(0, 44), "File not found in module ZASKCFG  at address");
+    EXPECT_TRUE(row[44] == ' ' && row[49] == ':' && row.find_first_not_of(' ', 54) == std::string::npos) << row;
+    EXPECT_EQ(untrapped.screen().row(), 3);
+}
+
+TEST_F(FilesTest, FailedWriteIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ::symlink("/dev/full", "full");
+    con.open_write("full", 1);
+    ASSERT_EQ(con.error_number(), 0);
+    con.write_line(1, std::string(100000, 'x'));
+    con.close_file(1);
+    EXPECT_EQ(con.error_number(), 61);
+}
+
+}  // namespace
