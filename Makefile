@@ -18,3 +18,16 @@ demo: build
 
 clean:
 	rm -rf build
+
+# make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]
+PREFIX ?= /usr/local
+.PHONY: install package
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The package holds only the programs and their pages, so the tests are not built for it.
+package:
+	cmake --preset release -DZASK_TESTS=OFF >/dev/null
+	cmake --build --preset release
+	cd build/release && cpack

@@ -335,6 +335,12 @@ bool Console::channel_open(int number) const {
     return valid_channel(number) && channels_[static_cast<std::size_t>(number)] != nullptr;
 }
 
+int Console::file_error(int number) const {
+    if (!channel_open(number)) return 0;
+    const Channel& ch = *channels_[static_cast<std::size_t>(number)];
+    return ch.read_error() != 0 ? ch.read_error() : ch.write_failure();
+}
+
 bool Console::open_anywhere(const FileIdentity& id) const {
     return std::any_of(channels_.begin(), channels_.end(),
                        [&](const auto& channel) { return channel && channel->identity() == id; });
@@ -397,10 +403,10 @@ bool Console::read_line(int number, std::string& line) {
     Channel* ch = channel(number);
     if (ch == nullptr) return fail(kBadFileNameOrNumber);
     if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
-    std::string text;
-    if (!ch->read_line(text)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    // Read into a scratch line and swap, so that both keep their room from line to line.
+    if (!ch->read_line(line_scratch_)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
-    line = std::move(text);
+    line.swap(line_scratch_);
     return true;
 }
 
@@ -412,6 +418,20 @@ bool Console::read_char(int number, std::string& byte) {
     char c = 0;
     if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     byte.assign(1, c);
+    return true;
+}
+
+bool Console::read_through(int number, char stop, std::string& bytes) {
+    last_operation_ = kOpReadChar;
+    Channel* ch = channel(number);
+    if (ch == nullptr) return fail(kBadFileNameOrNumber);
+    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    const std::size_t before = bytes.size();
+    if (!ch->read_through(stop, bytes)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (ch->read_error() != 0) {
+        bytes.resize(before);
+        return fail(ch->read_error());
+    }
     return true;
 }
 

@@ -71,6 +71,9 @@ public:
     void open_write(std::string_view name, int channel);
     bool read_line(int channel, std::string& line);
     bool read_char(int channel, std::string& byte);
+    // Appends the bytes up to and including the next `stop` byte, or up to the end of the
+    // file: what read_char would give byte by byte. On failure nothing is appended.
+    bool read_through(int channel, char stop, std::string& bytes);
     bool at_end(int channel);
     void write_text(int channel, std::string_view text);
     void write_line(int channel, std::string_view text);
@@ -83,6 +86,8 @@ public:
     // afterwards, as the old or the new file), keeping new_name's permission bits.
     bool replace_file(std::string_view old_name, std::string_view new_name);
     bool channel_open(int channel) const;
+    // The error number of a failed read or write of an open channel's file (0 when none).
+    int file_error(int channel) const;
 
     // The byte n as a one-byte text; outside 0-255 error 5 and "".
     std::string char_of(int n);
@@ -130,6 +135,7 @@ private:
     int error_ = 0;
     std::uint32_t random_state_ = 0x50000u;
     int last_operation_ = 0;
+    std::string line_scratch_;
 };
 
 }  // namespace console

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -181,20 +185,79 @@ bool Channel::read_char(char& byte) {
     return true;
 }
 
+namespace {
+
+// Where the first CR, LF, NUL or Ctrl-Z stands in the bytes (size when none): sixteen
+// bytes at a time, as every byte of a list goes through here.
+std::size_t find_line_stop(const char* bytes, std::size_t size) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8(13);
+    const __m128i lf = _mm_set1_epi8(10);
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, ctrl_z), _mm_cmpeq_epi8(v, nul)));
+        if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < size && !kLineStop[static_cast<unsigned char>(bytes[i])]) ++i;
+    return i;
+}
+
+// Where the first byte a or b stands in the bytes (size when none).
+std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i a_v = _mm_set1_epi8(a);
+    const __m128i b_v = _mm_set1_epi8(b);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a_v), _mm_cmpeq_epi8(v, b_v))))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < size && bytes[i] != a && bytes[i] != b) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool Channel::read_through(char stop, std::string& bytes) {
+    if (peek() < 0) return false;
+    for (;;) {
+        if (position_ == length_ && !refill()) return true;
+        const char* start = buffer_.data() + position_;
+        const std::size_t left = length_ - position_;
+        const std::size_t at = find_either(start, left, stop, static_cast<char>(kCtrlZ));
+        if (at < left && static_cast<unsigned char>(start[at]) == kCtrlZ) {  // the end of the file
+            bytes.append(start, at);
+            end_ = true;
+            position_ = length_;
+            return true;
+        }
+        const std::size_t take = at < left ? at + 1 : left;
+        bytes.append(start, take);
+        position_ += take;
+        if (at < left) return true;
+    }
+}
+
 bool Channel::read_line(std::string& line) {
     if (peek() < 0) return false;
-    std::string text;
+    line.clear();
     bool after_lf = false;  // a CR right after a LF inside the line stays in the line
     for (;;) {
         if (position_ == length_ && !refill()) break;
         const char* data = buffer_.data();
-        std::size_t run = position_;
-        while (run < length_ && !kLineStop[static_cast<unsigned char>(data[run])]) ++run;
+        const std::size_t run = position_ + find_line_stop(data + position_, length_ - position_);
         if (run > position_) {
-            text.append(data + position_, run - position_);
+            line.append(data + position_, run - position_);
             after_lf = false;
             position_ = run;
-            continue;
+            if (position_ == length_) continue;
         }
         const auto byte = static_cast<unsigned char>(data[position_]);
         if (byte == kCtrlZ) {
@@ -205,20 +268,19 @@ bool Channel::read_line(std::string& line) {
         ++position_;
         if (byte == 0) continue;
         if (byte == 10) {
-            text.push_back('\n');
+            line.push_back('\n');
             after_lf = true;
             continue;
         }
         // CR
         if (after_lf) {
-            text.push_back('\r');
+            line.push_back('\r');
             after_lf = false;
             continue;
         }
         if (peek() == 10) ++position_;
         break;
     }
-    line = std::move(text);
     return true;
 }
 

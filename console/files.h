@@ -65,9 +65,14 @@ public:
     bool at_end();
     bool read_line(std::string& line);
     bool read_char(char& byte);
+    // Appends the bytes up to and including the next `stop` byte, or up to the end; what
+    // read_char gives byte by byte, in one call.
+    bool read_through(char stop, std::string& bytes);
     // The error number of a failed read of the file (0 when none): the end of the data
     // that read_line and at_end see is then not the end of the file.
     int read_error() const { return read_error_; }
+    // The error number of the first failed write (0 when none).
+    int write_failure() const { return write_error_; }
 
     // Writing. Returns 0 or the error number of the first failed write.
     int write(std::string_view bytes);

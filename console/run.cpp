@@ -1,7 +1,12 @@
-// Placeholder until the terminal backend lands: runs nothing.
 #include "console/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <exception>
+
+#include "console/terminal.h"
+#include "console/text.h"
 
 namespace console {
 
@@ -14,9 +19,29 @@ std::string command_line_tail(int argc, char** argv) {
     return tail;
 }
 
-int run_program(int, char**, const std::string&, const std::function<void(Console&)>&) {
-    std::fputs("no terminal backend yet\n", stderr);
-    return 1;
+int run_program(int argc, char** argv, const std::string& program_name,
+                const std::function<void(Console&)>& program) {
+    const std::string name = lower_case(program_name);
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+        std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
+        return 1;
+    }
+    int status = 0;
+    try {
+        TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        Console con(backend, program_name, command_line_tail(argc, argv));
+        try {
+            program(con);
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+        backend.finish(con.screen());
+    } catch (const std::exception& error) {
+        // The backend has given the terminal back by now.
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace console

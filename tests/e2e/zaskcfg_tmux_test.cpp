@@ -1,0 +1,105 @@
+// The real zaskcfg in a real terminal: typed answers, the screen tmux shows, the file
+// written, and the terminal's modes given back as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+#include "tmux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::read_file;
+
+const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zaskcfg";
+
+// The pane's shell notes the modes before and after the program, then stays so the last
+// screen can be read.
+std::string script() {
+    return "stty -g > before; " + testing_support::shell_quote(kProgram) +
+           "; echo $? > status; stty -g > after; : > done; exec sleep 600";
+}
+
+struct ZaskcfgInTmux : ::testing::Test {
+    testing_support::ScratchDir dir;
+    testing_support::TmuxSession tmux{dir.path(), script()};
+
+    void SetUp() override { ASSERT_TRUE(tmux.started()); }
+
+    void answer(const std::string& question, const std::string& typed) {
+        ASSERT_TRUE(tmux.wait_for_text(question)) << tmux.screen();
+        tmux.type(typed);
+        tmux.keys({"Enter"});
+    }
+
+    void expect_ended_with_modes_given_back() {
+        ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_FALSE(read_file("before").empty());
+        EXPECT_EQ(read_file("after"), read_file("before"));
+    }
+};
+
+const std::string kBanner = " ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ";
+
+TEST_F(ZaskcfgInTmux, JoeBlowYes20) {
+    answer("What is your name?", "Joe Blow");
+    answer("Do you want Zasktag to insert a brag line", "yes");
+    answer("How many lines per screen do you want?", "20");
+    expect_ended_with_modes_given_back();
+
+    EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\non\r\n20\r\n");
+    EXPECT_EQ(tmux.row(1), "   Zasktag configuration stuff  askTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(7), "  ─► Joe Blow kTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(18), "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(23), kBanner);
+    // Row 25 was cleared in dark grey on black and never written.
+    EXPECT_EQ(tmux.picture(25, 25), std::string(80, ' ') + "|" + std::string(80, '8') + "|" + std::string(80, '0') + "\n");
+    // The title in white on blue from column 2, the banner dark grey, the answer white,
+    // the marker light blue, the closing words yellow around the white file name.
+    EXPECT_EQ(tmux.picture(1, 1),
+              "   Zasktag configuration stuff  askTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |8" +
+                  std::string(31, 'f') + std::string(48, '8') + "|0" + std::string(31, '1') + std::string(48, '0') + "\n");
+    EXPECT_EQ(tmux.picture(7, 7), "  ─► Joe Blow kTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |99999" +
+                                      std::string(9, 'f') + std::string(66, '8') + "|" + std::string(80, '0') + "\n");
+    EXPECT_EQ(tmux.picture(18, 18), "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |" +
+                                        std::string(13, 'e') + std::string(12, 'f') + std::string(8, 'e') +
+                                        std::string(47, '8') + "|" + std::string(80, '0') + "\n");
+}
+
+TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    tmux.type("Jo");
+    tmux.keys({"C-c"});
+    expect_ended_with_modes_given_back();
+
+    EXPECT_EQ(read_file("zasktag.ini"), "");
+    EXPECT_TRUE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_EQ(tmux.row(7).substr(0, std::string("  ─► Jo*Break*").size()), "  ─► Jo*Break*");
+}
+
+TEST_F(ZaskcfgInTmux, EditingKeysReachThePrompt) {
+    // Typed, then Escape erases it all; arrows, Home, Delete and Backspace edit the rest.
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    tmux.type("wrong");
+    tmux.keys({"Escape"});
+    tmux.type("xJoe Blxow");
+    tmux.keys({"Left", "Left", "BSpace", "Home", "DC", "End", "Enter"});
+    answer("Do you want Zasktag to insert a brag line", "n");
+    answer("How many lines per screen do you want?", "25");
+    expect_ended_with_modes_given_back();
+    EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\noff\r\n25\r\n");
+}
+
+TEST(ZaskcfgWithoutTerminal, SaysSoOnStderrAndTouchesNoFile) {
+    testing_support::ScratchDir dir;
+    const auto result = testing_support::run_command({kProgram}, 10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "zaskcfg: standard input and output must be a terminal\n");
+    EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Running the real programs: a command with a deadline, and a tmux server of the test's
+// own with one fixed-size window, read back through capture-pane.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using namespace std::chrono_literals;
+
+struct CommandResult {
+    int status = -1;  // exit status; 128 + n when killed by signal n
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv (no shell) with standard input from /dev/null; killed at the deadline.
+CommandResult run_command(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s);
+
+// A single-quoted word for sh.
+std::string shell_quote(const std::string& word);
+
+// A tmux server on its own socket (-L), without any configuration file, running one
+// detached window of a fixed size in `folder`. The server is killed on destruction.
+class TmuxSession {
+public:
+    TmuxSession(const std::string& folder, const std::string& command, int columns = 80, int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    bool started() const { return started_; }
+    // tmux key names: "Enter", "Escape", "C-c", "Up". Escape is followed by a pause, so
+    // that the next key is not read as part of a sequence.
+    void keys(std::initializer_list<std::string> names);
+    // The text typed as it is (send-keys -l).
+    void type(const std::string& text);
+
+    // The pane's rows as text (UTF-8, trailing blanks kept), one line per row.
+    std::string screen() const;
+    // Rows first..last in the format of picture(): glyphs|foreground|background with PC
+    // colour digits; a cell in a terminal default colour shows "?".
+    std::string picture(int first, int last) const;
+    // Row n (1-based) of screen().
+    std::string row(int n) const;
+
+    // Polls the screen until `done` holds for it or the deadline passes.
+    bool wait_for(const std::function<bool(const std::string& screen)>& done, std::chrono::milliseconds timeout = 10s) const;
+    bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) const;
+
+private:
+    CommandResult tmux(std::vector<std::string> args) const;
+
+    std::string socket_;
+    std::string socket_path_;
+    bool started_ = false;
+};
+
+// capture-pane -e output turned into rows in the format of picture().
+std::string picture_of_capture(const std::string& capture, int first, int last);
+
+// Polls until a file exists or the deadline passes.
+bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout = 10s);
+
+}  // namespace testing_support

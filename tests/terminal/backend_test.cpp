@@ -1,0 +1,353 @@
+// The terminal backend on a pseudo-terminal: raw mode and its undoing, what reaches the
+// screen, keys typed at the terminal, a terminal too small, and every way out by signal.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "console/console.h"
+#include "console/terminal.h"
+#include "emulator.h"
+#include "support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using console::Screen;
+using console::TerminalBackend;
+using testing_support::Emulator;
+
+// A pseudo-terminal whose output is read all the time, so the program never blocks on it.
+class Pty {
+public:
+    explicit Pty(int columns = 80, int rows = 25) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        resize(columns, rows);
+        reader_ = std::thread([this] { read_all(); });
+    }
+    ~Pty() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool ok() const { return slave_ >= 0; }
+    int fd() const { return slave_; }
+    void resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
+    void type(const std::string& bytes) {
+        if (::write(master_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "cannot type";
+    }
+    termios modes() const {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+    // What the program wrote since the last call, once the output has settled.
+    std::string take() {
+        const auto deadline = Clock::now() + 2s;
+        std::size_t seen = 0;
+        for (;;) {
+            std::this_thread::sleep_for(30ms);
+            std::lock_guard lock(mutex_);
+            if ((output_.size() == seen && seen > 0) || Clock::now() > deadline) break;
+            seen = output_.size();
+        }
+        std::lock_guard lock(mutex_);
+        return std::exchange(output_, {});
+    }
+
+private:
+    void read_all() {
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            std::lock_guard lock(mutex_);
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string output_;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void draw_banner(Screen& s) {
+    s.set_colours(8, 0);
+    s.clear();
+    for (int i = 0; i < 208; ++i) s.print(" ZaskTag  ");
+    s.set_colours(15, 1);
+    s.place_cursor(1, 2);
+    s.print("  Zasktag configuration stuff  ");
+}
+
+// Keys as poll_key sees them, until `count` came or the deadline passed.
+std::vector<std::string> poll_keys(TerminalBackend& backend, const Screen& screen, std::size_t count) {
+    std::vector<std::string> keys;
+    const auto deadline = Clock::now() + 3s;
+    while (keys.size() < count && Clock::now() < deadline)
+        if (auto key = backend.next_key(screen, false)) keys.push_back(key->unmappable ? "<unmappable>" : key->code);
+    return keys;
+}
+
+struct BackendTest : ::testing::Test {
+    Pty pty;
+    termios before{};
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        before = pty.modes();
+    }
+};
+
+TEST_F(BackendTest, RawModeWhileItRunsAndTheModesAsBeforeAfterTheEnd) {
+    Screen screen;
+    {
+        TerminalBackend backend(pty.fd(), pty.fd());
+        const termios raw = pty.modes();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | INLCR | ISTRIP), 0u);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        backend.finish(screen);
+        EXPECT_TRUE(same_modes(pty.modes(), before));
+    }
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+}
+
+TEST_F(BackendTest, WithoutFinishTheModesAreGivenBackToo) {
+    {
+        TerminalBackend backend(pty.fd(), pty.fd());
+        EXPECT_FALSE(same_modes(pty.modes(), before));
+    }
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    Emulator terminal;
+    terminal.feed(pty.take());
+    EXPECT_TRUE(terminal.cursor_visible());
+}
+
+TEST_F(BackendTest, TheTerminalShowsTheModelAndTheShellGoesOnAtItsCursor) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    screen.set_colours(14, 0);
+    screen.place_cursor(18, 1);
+    screen.print("  Config file created");
+    screen.line_end();
+    backend.flush(screen);
+    Emulator terminal;
+    terminal.feed(pty.take());
+    testing_support::expect_shows(terminal, screen);
+
+    backend.finish(screen);
+    terminal.feed(pty.take());
+    EXPECT_EQ(terminal.picture(), testing_support::picture(screen));
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.cursor_row(), 19);
+    EXPECT_EQ(terminal.cursor_column(), 1);
+    EXPECT_EQ(terminal.pen(), "e/0");
+}
+
+TEST_F(BackendTest, KeysTypedAtTheTerminal) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    pty.type("\x1b[Ax\x1b[1;5B\xc3\xa9\x7f\r\x03\xe2\x98\xba");
+    EXPECT_EQ(poll_keys(backend, screen, 8),
+              (std::vector<std::string>{std::string("\0H", 2), "x", std::string("\0P", 2), "\x82", "\b", "\r", "\x03",
+                                        "<unmappable>"}));
+    // A lone Escape comes out once the terminal has been quiet for a moment.
+    pty.type("\x1b");
+    EXPECT_EQ(poll_keys(backend, screen, 1), std::vector<std::string>{"\x1b"});
+    // Nothing typed: an empty poll.
+    EXPECT_FALSE(backend.next_key(screen, false).has_value());
+    backend.finish(screen);
+}
+
+TEST_F(BackendTest, APromptReadsItsAnswerFromTheTerminal) {
+    // The prompt waits for its keys: should they never come, the alarm ends the test.
+    ::alarm(20);
+    TerminalBackend backend(pty.fd(), pty.fd());
+    console::Console con(backend, "TEST", "");
+    pty.type("Joe Blo\x1b[Dx\x1b[3~w\r");  // left, typed over, Delete
+    EXPECT_EQ(con.prompt_line(), "Joe Blxw");
+    pty.type("x\x03");
+    EXPECT_THROW(con.prompt_line(), console::ProgramEnd);
+    backend.finish(con.screen());
+    Emulator terminal;
+    terminal.feed(pty.take());
+    EXPECT_EQ(terminal.text(1).substr(0, 16), "Joe Blxwx*Break*");
+    ::alarm(0);
+}
+
+TEST_F(BackendTest, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
+    pty.resize(60, 20);
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    backend.flush(screen);
+    Emulator small(20, 60);
+    small.feed(pty.take());
+    EXPECT_NE(small.text(1).find("at least 80x25 (it is 60x20)"), std::string::npos) << small.text(1);
+
+    pty.resize(80, 25);
+    ::raise(SIGWINCH);
+    backend.flush(screen);
+    Emulator large;  // the redraw stands on its own: everything is drawn again
+    large.feed(pty.take());
+    testing_support::expect_shows(large, screen);
+    backend.finish(screen);
+}
+
+TEST_F(BackendTest, SleepLetsTheTimeGoByAndReadsNoKeys) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    pty.type("k");
+    const auto start = Clock::now();
+    backend.sleep(screen, 0.05);
+    EXPECT_GE(Clock::now() - start, 50ms);
+    EXPECT_EQ(poll_keys(backend, screen, 1), std::vector<std::string>{"k"});
+    const double now = backend.clock_seconds();
+    EXPECT_GE(now, 0.0);
+    EXPECT_LT(now, 86400.0);
+    backend.finish(screen);
+}
+
+// A child takes the terminal, draws, and is then ended by a signal.
+class Signals : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
+    const int sig = GetParam();
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.modes();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        try {
+            TerminalBackend backend(pty.fd(), pty.fd());
+            Screen screen;
+            draw_banner(screen);
+            backend.flush(screen);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ::close(ready[0]);
+    EXPECT_FALSE(same_modes(pty.modes(), before));
+    ::kill(child, sig);
+
+    int status = 0;
+    const auto deadline = Clock::now() + 10s;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the child did not end";
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    // Ended by the signal (a sanitizer may report a crash signal and exit instead).
+    if (WIFSIGNALED(status))
+        EXPECT_EQ(WTERMSIG(status), sig);
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && (sig == SIGSEGV || sig == SIGBUS));
+    Emulator terminal;
+    terminal.feed(pty.take());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.text(2), std::string(" ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  "));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_F(BackendTest, StoppedFromOutsideItGivesTheTerminalBackAndTakesItAgainOnContinue) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            TerminalBackend backend(pty.fd(), pty.fd());
+            Screen screen;
+            draw_banner(screen);
+            backend.flush(screen);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+            // Continued: the next flush draws everything again.
+            for (;;) {
+                backend.sleep(screen, 0.02);
+                backend.flush(screen);
+            }
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ::close(ready[0]);
+    pty.take();
+
+    ::kill(child, SIGTSTP);
+    int status = 0;
+    const auto deadline = Clock::now() + 10s;
+    while (::waitpid(child, &status, WNOHANG | WUNTRACED) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    pty.take();
+
+    ::kill(child, SIGCONT);
+    Emulator terminal;
+    terminal.feed(pty.take());
+    EXPECT_FALSE(same_modes(pty.modes(), before));
+    Screen expected;
+    draw_banner(expected);
+    testing_support::expect_shows(terminal, expected);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Whole program screens through the writer: the configurator runs on the headless console,
+// and every screen it shows is also drawn into a terminal emulator, diff after diff.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/zaskcfg.h"
+#include "console/terminal.h"
+#include "emulator.h"
+#include "support.h"
+
+namespace {
+
+using K = console::HeadlessBackend;
+
+// The headless backend that also draws into an emulator, at every change and every wait.
+class MirrorBackend : public K {
+public:
+    void screen_changed(const console::Screen& screen) override { draw(screen); }
+    void flush(const console::Screen& screen) override {
+        K::flush(screen);
+        draw(screen);
+        // Whenever the program waits, the terminal shows exactly the model.
+        if (terminal.picture() != testing_support::picture(screen)) ++mismatches;
+    }
+    void finish(const console::Screen& screen) override { terminal.feed(writer.finish(screen)); }
+
+    console::ScreenWriter writer;
+    testing_support::Emulator terminal;
+    int mismatches = 0;
+
+private:
+    void draw(const console::Screen& screen) { terminal.feed(writer.render(screen)); }
+};
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> keys;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class ZaskcfgOnATerminal : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ZaskcfgOnATerminal, ShowsTheModelAtEveryWaitAndAtTheEnd) {
+    testing_support::ScratchDir dir;
+    MirrorBackend backend;
+    for (const auto& key : GetParam().keys) backend.keys({key});
+    console::Console con{backend, "ZASKCFG", ""};
+    ASSERT_TRUE(testing_support::run_headless(con, zaskcfg::run));
+    EXPECT_GT(backend.flushes(), 3);
+    EXPECT_EQ(backend.mismatches, 0);
+    testing_support::expect_shows(backend.terminal, con.screen());
+    EXPECT_EQ(backend.terminal.bells(), con.screen().bells());
+
+    backend.finish(con.screen());
+    EXPECT_EQ(backend.terminal.picture(), testing_support::picture(con.screen()));
+    EXPECT_TRUE(backend.terminal.cursor_visible());
+    EXPECT_EQ(backend.terminal.cursor_row(), con.screen().row());
+    EXPECT_EQ(backend.terminal.cursor_column(), con.screen().cursor_column());
+    // The shell goes on in the program's colours (yellow after the last line).
+    EXPECT_EQ(backend.terminal.pen(), testing_support::pen_of(con.screen()));
+}
+
+std::vector<std::string> typed(std::initializer_list<std::string> answers) {
+    std::vector<std::string> keys;
+    for (const auto& answer : answers) {
+        for (const char c : answer) keys.emplace_back(1, c);
+        keys.push_back(K::enter);
+    }
+    return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ZaskcfgOnATerminal,
+    ::testing::Values(RunCase{"JoeBlowYes20", typed({"Joe Blow", "yes", "20"})},
+                      RunCase{"RefusedNumberScrollsTheScreen", typed({"Ann", "y", "abc", "1,2", "25"})},
+                      RunCase{"EditingAndBeeps",
+                              [] {
+                                  auto keys = typed({});
+                                  for (const char c : std::string("wrong")) keys.emplace_back(1, c);
+                                  for (const auto& k : {K::escape, std::string("J"), std::string("x"), K::backspace,
+                                                        std::string("o"), K::home, K::insert, std::string("Mr "),
+                                                        K::end, K::enter})
+                                      keys.push_back(k);
+                                  auto rest = typed({"n", std::string(300, '9'), "25"});
+                                  keys.insert(keys.end(), rest.begin(), rest.end());
+                                  return keys;
+                              }()},
+                      RunCase{"CtrlCAtTheFirstQuestion", {"J", "o", K::ctrl_c}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
