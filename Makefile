@@ -1,5 +1,5 @@
 # A thin layer over the CMake presets.
-.PHONY: all build test test-asan demo clean
+.PHONY: all build test test-asan demo bench clean
 
 all: build
 
@@ -15,6 +15,12 @@ test-asan:
 
 demo: build
 	@bash examples/demo.sh
+
+# Timings and peak memory on generated files, in a Release build of its own.
+bench:
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target zask_bench
+	build/release/bin/zask_bench
 
 clean:
 	rm -rf build

@@ -435,6 +435,29 @@ bool Console::read_through(int number, char stop, std::string& bytes) {
     return true;
 }
 
+std::string_view Console::peek_bytes(int number) {
+    last_operation_ = kOpReadChar;
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return {};
+    }
+    if (ch->mode() != Channel::Mode::read) {
+        fail(kBadFileMode);
+        return {};
+    }
+    const std::string_view bytes = ch->buffered();
+    if (ch->read_error() != 0) {
+        fail(ch->read_error());
+        return {};
+    }
+    return bytes;
+}
+
+void Console::skip_bytes(int number, std::size_t count) {
+    if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read) ch->skip(count);
+}
+
 bool Console::at_end(int number) {
     last_operation_ = kOpAtEnd;
     Channel* ch = channel(number);

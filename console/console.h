@@ -74,6 +74,11 @@ public:
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file: what read_char would give byte by byte. On failure nothing is appended.
     bool read_through(int channel, char stop, std::string& bytes);
+    // The next bytes of a channel open for reading that are already buffered, without taking
+    // them (empty at the end, or on a failure, which is recorded); skip_bytes takes count of
+    // them, as read_char would one by one. The view lasts until the next operation on the channel.
+    std::string_view peek_bytes(int channel);
+    void skip_bytes(int channel, std::size_t count);
     bool at_end(int channel);
     void write_text(int channel, std::string_view text);
     void write_line(int channel, std::string_view text);

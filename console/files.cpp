@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -156,12 +157,14 @@ bool Channel::refill() {
         if (got > 0) {
             position_ = 0;
             length_ = static_cast<std::size_t>(got);
+            const void* z = std::memchr(buffer_.data(), kCtrlZ, length_);
+            ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()) : length_;
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) read_error_ = 75;  // the file may not be read
         end_ = true;
-        position_ = length_ = 0;
+        position_ = length_ = ctrl_z_ = 0;
         return false;
     }
 }
@@ -245,6 +248,16 @@ bool Channel::read_through(char stop, std::string& bytes) {
     }
 }
 
+std::string_view Channel::buffered() {
+    // Nothing from a Ctrl-Z on is ever read: peek() ends the file when it gets there.
+    if (peek() < 0) return {};
+    return {buffer_.data() + position_, ctrl_z_ - position_};
+}
+
+void Channel::skip(std::size_t count) {
+    if (position_ < ctrl_z_) position_ += std::min(count, ctrl_z_ - position_);
+}
+
 bool Channel::read_line(std::string& line) {
     if (peek() < 0) return false;
     line.clear();
@@ -286,6 +299,11 @@ bool Channel::read_line(std::string& line) {
 
 int Channel::write(std::string_view bytes) {
     if (write_error_ != 0) return write_error_;
+    // A big piece goes to the file as it is, without passing through the buffer.
+    if (bytes.size() >= buffer_.size() / 4) {
+        if (flush() != 0) return write_error_;
+        return write_out(bytes);
+    }
     while (!bytes.empty()) {
         if (length_ == buffer_.size() && flush() != 0) return write_error_;
         const std::size_t take = std::min(bytes.size(), buffer_.size() - length_);
@@ -296,11 +314,10 @@ int Channel::write(std::string_view bytes) {
     return 0;
 }
 
-int Channel::flush() {
-    if (write_error_ != 0) return write_error_;
+int Channel::write_out(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < length_) {
-        const ssize_t put = ::write(fd_.get(), buffer_.data() + done, length_ - done);
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             write_error_ = write_error(put < 0 ? errno : ENOSPC);
@@ -308,6 +325,12 @@ int Channel::flush() {
         }
         done += static_cast<std::size_t>(put);
     }
+    return 0;
+}
+
+int Channel::flush() {
+    if (write_error_ != 0) return write_error_;
+    if (write_out({buffer_.data(), length_}) != 0) return write_error_;
     length_ = 0;
     return 0;
 }

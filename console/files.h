@@ -68,6 +68,10 @@ public:
     // Appends the bytes up to and including the next `stop` byte, or up to the end; what
     // read_char gives byte by byte, in one call.
     bool read_through(char stop, std::string& bytes);
+    // The bytes read_char would give next that are already buffered (reading more when none
+    // are), without taking them: empty only at the end. skip() then takes some of them.
+    std::string_view buffered();
+    void skip(std::size_t count);
     // The error number of a failed read of the file (0 when none): the end of the data
     // that read_line and at_end see is then not the end of the file.
     int read_error() const { return read_error_; }
@@ -82,6 +86,7 @@ public:
     int close();
 
 private:
+    int write_out(std::string_view bytes);  // straight to the file
     int peek();  // next byte, or -1 at the end (end of file, Ctrl-Z or a failed read)
     bool refill();
 
@@ -91,6 +96,7 @@ private:
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
+    std::size_t ctrl_z_ = 0;  // where the first Ctrl-Z of the buffer stands (length_ when none)
     bool end_ = false;
     int read_error_ = 0;
     int write_error_ = 0;

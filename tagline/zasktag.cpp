@@ -1,0 +1,470 @@
+#include "tagline/zasktag.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "console/text.h"
+#include "picker/menu.h"
+#include "picker/message.h"
+
+namespace tagline {
+
+namespace {
+
+constexpr int kList = 1;  // zasktag.ini, then the tagline list
+constexpr std::string_view kSettingsName = "zasktag.ini";
+constexpr std::string_view kDefaultList = "tag.lin";
+constexpr std::string_view kVersion = "1.01+";
+constexpr std::string_view kTitle = " ZaskTag tagline utility for timEd, version ";
+constexpr std::string_view kTaglinePrefix = "... ";
+constexpr std::string_view kBlankLineNotice = "There is a blank line in your tagline list at this location";
+constexpr std::string_view kMarker = " \xC4\x10 ";
+
+const std::array<std::string, 4> kLabels = {
+    "Completely random tagline",
+    "Random match of a search string",
+    "Choose from matches of a search string",
+    "Show all taglines",
+};
+
+std::size_t lowered(unsigned char c) { return static_cast<unsigned char>(c - 'A') < 26 ? c + 32u : c; }
+
+// Whether the text, in lower case, contains the wanted text (already in lower case): what
+// find_text(lower_case(text), wanted) > 0 says, without making the lower-case copy. Every
+// line of the list comes through here, so the first byte is looked for sixteen at a time.
+bool contains_lowered(std::string_view text, std::string_view wanted) {
+    const std::size_t size = wanted.size();
+    if (text.empty() || text.size() < size) return false;
+    if (size == 0) return true;
+    const auto first = static_cast<unsigned char>(wanted[0]);
+    const auto other = static_cast<unsigned char>(first >= 'a' && first <= 'z' ? first - 32 : first);
+    const auto rest_matches = [&](std::size_t at) {
+        for (std::size_t k = 1; k < size; ++k)
+            if (lowered(static_cast<unsigned char>(text[at + k])) != static_cast<unsigned char>(wanted[k])) return false;
+        return true;
+    };
+    const std::size_t starts = text.size() - size + 1;  // places where the text can begin
+    std::size_t at = 0;
+#ifdef __SSE2__
+    if (text.size() >= 16) {
+        const __m128i first_v = _mm_set1_epi8(static_cast<char>(first));
+        const __m128i other_v = _mm_set1_epi8(static_cast<char>(other));
+        for (; at < starts; at += 16) {
+            // The last block is loaded so that it ends with the text, and what was looked at
+            // already is masked off.
+            const std::size_t from = std::min(at, text.size() - 16);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, first_v), _mm_cmpeq_epi8(v, other_v))));
+            mask &= ~0u << (at - from);
+            if (starts - from < 16) mask &= (1u << (starts - from)) - 1;
+            for (; mask != 0; mask &= mask - 1)
+                if (rest_matches(from + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+        }
+        return false;
+    }
+#endif
+    for (; at < starts; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if ((c == first || c == other) && rest_matches(at)) return true;
+    }
+    return false;
+}
+
+bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
+
+// What ZaskTag does with each line of the message: the tagline goes in front of the tear
+// line, and no byte of the message is lost on the way.
+class TaglineActions : public picker::ScanActions {
+public:
+    TaglineActions(const std::string& tagline, const std::string* brag) : tagline_(tagline), brag_(brag) {}
+
+    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line,
+                           const picker::FollowingLine& following) override {
+        const bool origin_follows = picker::is_origin_line(following.text);
+        if (origin_follows) insert(copy);
+        copy.write_text(line);
+        copy.write_line(following.text);
+        // Whatever comes after the origin line (a quote, a second signature) stays.
+        return origin_follows ? picker::Next::copy_rest : picker::Next::next_line;
+    }
+
+    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line,
+                             const picker::FollowingLine& following) override {
+        if (following.read && !following.at_end) {
+            copy.write_text(line);
+            copy.write_line(following.text);
+            return picker::Next::next_line;
+        }
+        insert(copy);
+        copy.write_text("\r\n\r\n");
+        copy.write_text(line);
+        // The last line stays behind the origin line; a lone LF is the rest of a CR LF.
+        if (following.text == "\n")
+            copy.write_text(following.text);
+        else if (!following.text.empty())
+            copy.write_line(following.text);
+        return picker::Next::end_scan;
+    }
+
+    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
+        copy.write_text(line);
+        return picker::Next::next_line;
+    }
+
+    void final_line(picker::MessageCopy& copy, std::string_view line) override {
+        if (picker::is_origin_line(line)) {
+            insert(copy);
+            copy.write_text(ends_a_line(line.back()) ? line.substr(0, line.size() - 1) : line);
+            copy.write_text("\r");
+            return;
+        }
+        // The user's last line of text stays in front of the tagline; a closing tear line
+        // stays behind it.
+        const bool tear = picker::is_tear_line(line);
+        if (tear) insert(copy);
+        copy.write_text(line);
+        if (!line.empty() && !ends_a_line(line.back())) copy.write_text("\r");
+        if (!tear) insert(copy);
+    }
+
+private:
+    void insert(picker::MessageCopy& copy) {
+        copy.write_line(tagline_);
+        if (brag_ != nullptr) copy.write_line(*brag_);
+    }
+
+    const std::string& tagline_;
+    const std::string* brag_;
+};
+
+}  // namespace
+
+std::string possessive_name(std::string_view user_name) {
+    const std::string last = console::right_part(user_name, 1);
+    return std::string(user_name) + (last == "s" || last == "S" ? "'" : "'s");
+}
+
+std::string brag_line(std::string_view possessive) {
+    return "___ " + std::string(possessive) + " ZaskTag v1.01+ for timEd";
+}
+
+bool brag_switch_on(std::string_view line) { return line == "on"; }
+
+long page_size_of(std::string_view line) {
+    const double lines = std::clamp(console::text_to_number(line), -1e9, 1e9);
+    return static_cast<long>(lines) - 4;
+}
+
+void ZaskTag::run() {
+    list_name_ = console::trim(con_.raw_tail());
+    if (list_name_.empty()) list_name_ = kDefaultList;
+
+    Restart restart = Restart::full_restart;
+    for (;;) {
+        if (restart == Restart::full_restart) {
+            con_.reset_screen();
+            con_.install_error_trap();
+            con_.set_colour(15, 0);
+        }
+        // settings_restart: the settings are read again and the list opened again.
+        read_settings();
+        line_counter_ = 1;
+        chosen_line_ = 0;
+        mode_ = 0;
+        search_text_.clear();
+        list_begun_ = listed_ = end_of_list_ = false;
+        match_table_.clear();
+        open_list();
+
+        choose_mode();
+        if (mode_ == completely_random || mode_ == random_match)
+            random_selection();
+        else
+            paged_list();
+        if (chosen_line_ == 0) {
+            see_again_question();
+            restart = Restart::settings_restart;
+            continue;
+        }
+        show_chosen_line();
+        if (confirmation_prompt()) insert_tagline();
+        restart = Restart::full_restart;
+    }
+}
+
+void ZaskTag::read_settings() {
+    con_.open_read(kSettingsName, kList);
+    if (!con_.channel_open(kList)) settings_error_screen();
+    std::string name, brag, lines;
+    if (!con_.read_line(kList, name) || !con_.read_line(kList, brag) || !con_.read_line(kList, lines))
+        settings_error_screen();
+    con_.close_file(kList);
+
+    user_name_ = console::trim(name);
+    possessive_ = possessive_name(user_name_);
+    brag_switch_ = brag_switch_on(brag);
+    page_size_ = page_size_of(lines);
+    kludge_line_ = con_.char_of(1) + "TAG: ZaskTag v" + std::string(kVersion);
+    brag_line_ = brag_line(possessive_);
+}
+
+void ZaskTag::settings_error_screen() {
+    con_.clear_screen();
+    con_.print_line("  zasktag.ini not found, run zaskcfg.exe before running Zasktag");
+    con_.print_text("  (press any key to end) ");
+    wait_any_key();
+    orderly_end();
+}
+
+void ZaskTag::open_list() {
+    con_.open_read(list_name_, kList);
+    if (!con_.channel_open(kList)) list_error_screen();
+}
+
+void ZaskTag::list_error_screen() {
+    con_.clear_screen();
+    con_.print_line(" Error reading timEd's text files");
+    con_.print_line(" (any key to end ZaskTag)");
+    wait_any_key();
+    orderly_end();
+}
+
+void ZaskTag::choose_mode() { mode_ = picker::option_menu(con_, kLabels); }
+
+void ZaskTag::random_selection() {
+    for (;;) {
+        con_.clear_screen();
+        header_line();
+        con_.print_line();
+        con_.set_colour(7, 0);
+        if (mode_ != random_match) break;
+        con_.print_line(" Enter a search string for a random match");
+        con_.print_line();
+        con_.set_colour(14, 0);
+        con_.print_text(kMarker);
+        con_.set_colour(15, 0);
+        con_.move_cursor(5, 5);
+        search_text_ = console::lower_case(con_.prompt_line());
+        if (!search_text_.empty()) break;
+    }
+    con_.set_colour(7, 0);
+    con_.print_line();
+    con_.clear_screen();
+
+    // One pass over the list; only the numbers of the matching lines are kept.
+    match_table_.clear();
+    while (!con_.at_end(kList)) {
+        con_.read_line(kList, line_text_);
+        if (mode_ == random_match && matches(line_text_)) match_table_.push_back(line_counter_);
+        ++line_counter_;
+    }
+    const long lines = line_counter_ - 1;
+    con_.close_file(kList);
+
+    con_.seed_random(con_.clock_seconds());
+    const auto draw = [&](long count) { return static_cast<long>(con_.random_fraction() * static_cast<double>(count)) + 1; };
+    const auto matches_found = static_cast<long>(match_table_.size());
+    if (mode_ == completely_random)
+        chosen_line_ = draw(lines);
+    else if (matches_found == 0)
+        chosen_line_ = 0;
+    else if (matches_found == 1)
+        chosen_line_ = match_table_.front();
+    else
+        chosen_line_ = match_table_[static_cast<std::size_t>(draw(matches_found) - 1)];
+
+    header_line();
+    con_.print_line();
+    con_.set_colour(12, 8);
+    con_.print_text("\xAF");
+    con_.set_colour(15, 8);
+    con_.print_text("\xAF");
+    con_.set_colour(9, 8);
+    con_.print_text("\xAF");
+    con_.set_colour(15, 0);
+    con_.print_text(" Choosing a random tagline ");
+    con_.set_colour(7, 0);
+}
+
+void ZaskTag::paged_list() {
+    for (;;) {
+        con_.clear_screen();
+        con_.set_colour(15, 0);
+        con_.print_text("     ");
+        header_line();
+        con_.set_colour(7, 0);
+        con_.print_line();
+
+        if (!list_begun_) {
+            if (mode_ == choose_from_matches) {
+                con_.print_line();
+                con_.print_line(" Enter a search string");
+                con_.print_line();
+                con_.set_colour(14, 0);
+                con_.print_text(kMarker);
+                con_.set_colour(15, 0);
+                con_.move_cursor(6, 5);
+                search_text_ = console::lower_case(con_.prompt_line());
+                if (search_text_.empty()) continue;
+            }
+            con_.set_colour(7, 0);
+            list_begun_ = true;
+            continue;
+        }
+
+        // The page: the list stays open and each page goes on where the last one stopped.
+        for (long shown = 1; shown <= page_size_;) {
+            con_.read_line(kList, line_text_);
+            if (con_.at_end(kList)) {
+                if (mode_ == show_all || matches(line_text_)) {
+                    show_entry(line_counter_, line_text_);
+                    listed_ = true;
+                }
+                end_of_list_ = true;
+                break;
+            }
+            if (line_text_.empty()) line_text_ = kBlankLineNotice;
+            if (mode_ == show_all || matches(line_text_)) {
+                show_entry(line_counter_, line_text_);
+                listed_ = true;
+                ++shown;
+            }
+            ++line_counter_;
+        }
+        con_.print_line();
+
+        for (;;) {
+            if (!listed_) return;
+            con_.set_colour(15, 1);
+            con_.print_text("Choose a number, or [enter] for more ");
+            con_.set_colour(14, 0);
+            con_.print_text(" > ");
+            con_.set_colour(15, 0);
+            // A fraction is cut to its whole part: 2.5 is line 2, and 0.5 is Enter.
+            const double answer = std::trunc(con_.prompt_number());
+            if (answer <= 0) {
+                if (end_of_list_) return;
+                break;
+            }
+            if (answer > static_cast<double>(line_counter_)) continue;
+            chosen_line_ = static_cast<long>(answer);
+            con_.close_file(kList);
+            return;
+        }
+    }
+}
+
+void ZaskTag::show_chosen_line() {
+    const bool random = mode_ == completely_random || mode_ == random_match;
+    con_.open_read(list_name_, kList);
+    for (long number = 1; number <= chosen_line_; ++number) {
+        if (random) {
+            con_.set_colour(6, 0);
+            con_.print_text(".");
+            con_.set_colour(7, 0);
+        }
+        con_.read_line(kList, line_text_);
+    }
+    if (random) {
+        con_.print_line(" ");
+        con_.print_line();
+    }
+    chosen_tagline_ = std::string(kTaglinePrefix) + line_text_;
+    con_.set_colour(7, 0);
+    con_.print_line();
+    con_.print_line(chosen_tagline_);
+    con_.close_file(kList);
+    con_.print_line();
+}
+
+bool ZaskTag::confirmation_prompt() {
+    con_.set_colour(7, 0);
+    con_.print_text(" Okay? ");
+    con_.set_colour(15, 0);
+    con_.print_text("[y/n] ");
+    con_.set_colour(7, 0);
+    for (;;) {
+        con_.move_cursor({}, 14);
+        const std::string answer = console::left_part(console::lower_case(con_.prompt_line()), 1);
+        if (answer == "y") return true;
+        if (answer == "n") return false;
+    }
+}
+
+void ZaskTag::see_again_question() {
+    for (;;) {
+        con_.clear_screen();
+        con_.set_colour(15, 1);
+        con_.print_text("Would you like to see the list again? (y/n) ");
+        con_.set_colour(14, 0);
+        con_.print_text(" > ");
+        con_.set_colour(7, 0);
+        const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
+        if (answer == "Y") {
+            con_.close_file(kList);
+            return;
+        }
+        if (answer == "N") orderly_end();
+    }
+}
+
+void ZaskTag::insert_tagline() {
+    bool kludge_suppressed = false;
+    if (!brag_switch_) {
+        con_.open_read(picker::kMessageName, picker::kMessageChannel);
+        if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
+        std::string first;
+        con_.read_line(picker::kMessageChannel, first);
+        kludge_suppressed = first.starts_with("xc:");
+        con_.close_file(picker::kMessageChannel);
+    }
+    con_.open_read(picker::kMessageName, picker::kMessageChannel);
+    if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
+    con_.open_write(picker::kCopyName, picker::kCopyChannel);
+    if (!con_.channel_open(picker::kCopyChannel)) list_error_screen();
+
+    picker::MessageCopy copy(con_);
+    if (!brag_switch_ && !kludge_suppressed) copy.write_line(kludge_line_);
+    TaglineActions actions(chosen_tagline_, brag_switch_ ? &brag_line_ : nullptr);
+    copy.scan(actions);
+    if (copy.replace() == picker::Replacement::failed) list_error_screen();
+    orderly_end();
+}
+
+void ZaskTag::orderly_end() {
+    con_.set_colour(7, 0);
+    con_.end_program();
+}
+
+void ZaskTag::header_line() {
+    con_.set_colour(15, 0);
+    con_.print_text(possessive_);
+    con_.set_colour(10, 0);
+    con_.print_text(kTitle);
+    con_.set_colour(15, 0);
+    con_.print_line(kVersion);
+}
+
+void ZaskTag::show_entry(long number, std::string_view text) {
+    con_.set_colour(15, 1);
+    con_.print_text(std::to_string(number));
+    con_.set_colour(13, 0);
+    con_.print_text(" - ");
+    con_.set_colour(7, 0);
+    con_.print_line(text);
+}
+
+bool ZaskTag::matches(std::string_view text) const { return contains_lowered(text, search_text_); }
+
+void ZaskTag::wait_any_key() {
+    while (con_.poll_key().empty()) {
+    }
+}
+
+}  // namespace tagline

@@ -1,0 +1,82 @@
+// The real zasktag in a real terminal: from the menu through a search to the rewritten
+// message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+#include "tmux.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
+
+const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
+
+std::string script() {
+    return "stty -g > before; " + testing_support::shell_quote(kProgram) +
+           " tag.lin; echo $? > status; stty -g > after; : > done; exec sleep 600";
+}
+
+// The foreground or background digits of a row given as picture() shows it.
+std::string colours_of(const std::string& picture_row, int which) {
+    std::size_t at = picture_row.find('|');
+    if (which == 2) at = picture_row.find('|', at + 1);
+    return picture_row.substr(at + 1, 80);
+}
+
+std::string ruler() {
+    std::string line = " ";
+    for (int i = 0; i < 45; ++i) line += "\u2500";
+    return line + std::string(34, ' ');
+}
+
+TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
+    testing_support::ScratchDir dir;
+    write_file("zasktag.ini", "Bob\r\non\r\n25\r\n");
+    write_file("tag.lin", "First line\r\nA quiet byte\r\nThe modem sings\r\n");
+    write_file("timed.msg", "Hello\r--- \r * Origin: Here (1:1/1)\r");
+    testing_support::TmuxSession tmux{dir.path(), script()};
+    ASSERT_TRUE(tmux.started());
+
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
+    EXPECT_EQ(tmux.row(2), "  Completely random tagline" + std::string(53, ' '));
+    EXPECT_EQ(tmux.row(5), "  Show all taglines" + std::string(61, ' '));
+    EXPECT_EQ(tmux.row(6), ruler());
+    tmux.keys({"Down"});
+    // The bar moves to item 2: white on blue from column 2 to the end of the label.
+    ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
+        const std::string row = tmux.picture(3, 3);
+        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+               colours_of(row, 2).substr(1, 32) == std::string(32, '1');
+    })) << tmux.picture(2, 3);
+    EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+    // The header: the name and the version in white, the title in light green.
+    const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
+    EXPECT_EQ(tmux.row(1), header + std::string(80 - header.size(), ' '));
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    tmux.type("MODEM");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    // The banner in light red, white and light blue, then a brown dot for each line read.
+    EXPECT_EQ(tmux.row(3), "\u00bb\u00bb\u00bb Choosing a random tagline ... " + std::string(46, ' '));
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(tmux.row(6), "... The modem sings" + std::string(61, ' '));
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("after"), read_file("before"));
+    EXPECT_EQ(read_file("timed.msg"),
+              "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
+    EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
+    EXPECT_EQ(tmux.row(8).substr(0, 14), " Okay? [y/n] y");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The message scanner and the safe replacement of timed.msg.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "picker/message.h"
+#include "support.h"
+
+namespace {
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+// Writes every line back unchanged (a following line with CR LF) and notes what it saw.
+class Recorder : public picker::ScanActions {
+public:
+    explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
+
+    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+        note("tear", line, f);
+        copy.write_text(line);
+        copy.write_line(f.text);
+        return picker::is_origin_line(f.text) ? after_pair_ : picker::Next::next_line;
+    }
+    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+        note("origin", line, f);
+        copy.write_text(line);
+        copy.write_line(f.text);
+        return picker::Next::next_line;
+    }
+    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
+        seen.push_back("other " + std::string(line));
+        copy.write_text(line);
+        return picker::Next::next_line;
+    }
+    void final_line(picker::MessageCopy& copy, std::string_view line) override {
+        seen.push_back("final " + std::string(line));
+        copy.write_text(line);
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    void note(const char* kind, std::string_view line, const picker::FollowingLine& f) {
+        seen.push_back(std::string(kind) + " " + std::string(line) + "+" + f.text + (f.read ? "" : " (failed)") +
+                       (f.at_end ? " (end)" : ""));
+    }
+    picker::Next after_pair_;
+};
+
+struct Fixture : ::testing::Test {
+    ScratchDir dir;
+    console::HeadlessBackend keys;
+    console::Console con{keys, "TEST", ""};
+    void SetUp() override { con.install_error_trap(); }
+
+    // Copies timed.msg with the actions; returns how the replacement came out.
+    picker::Replacement copy_with(picker::ScanActions& actions) {
+        con.open_read(picker::kMessageName, 1);
+        con.open_write(picker::kCopyName, 2);
+        picker::MessageCopy copy(con);
+        copy.scan(actions);
+        return copy.replace();
+    }
+};
+
+struct ScanCase {
+    const char* name;
+    std::string message;
+    std::vector<std::string> seen;
+    std::string copied;  // the new timed.msg
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class Scanner : public Fixture, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(Scanner, HandsEachLineToOneAction) {
+    const ScanCase& c = GetParam();
+    write_file("timed.msg", c.message);
+    Recorder recorder;
+    EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
+    EXPECT_EQ(recorder.seen, c.seen);
+    EXPECT_EQ(read_file("timed.msg"), c.copied);
+    EXPECT_FALSE(file_exists("timed.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Scanner,
+    ::testing::Values(
+        ScanCase{"EmptyMessageIsAnEmptyFinalLine", "", {"final "}, ""},
+        ScanCase{"CtrlZFirstIsAnEmptyMessage", "\x1a" "a\r", {"final "}, ""},
+        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"other a\r", "final b\r"}, "a\rb\r"},
+        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"other a\r", "final b"}, "a\rb"},
+        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {std::string("other a\0b\r", 10), "final c"},
+                 std::string("a\0b\rc", 5)},
+        ScanCase{"TearLineReadsTheNextLine", "---\rnext\rlast", {"tear ---\r+next", "final last"},
+                 "---\rnext\r\nlast"},
+        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"other --\r", "final last"}, "--\rlast"},
+        ScanCase{"OriginLineBeforeTheLastLine", " * Origin: x\rlast\r", {"origin  * Origin: x\r+last (end)", "final "},
+                 " * Origin: x\rlast\r\n"},
+        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"other  * Origin\r", "final x"}, " * Origin\rx"},
+        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"other  * origin: x\r", "final y"}, " * origin: x\ry"},
+        // Consecutive other lines may come as one run.
+        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"other a\r\n---\r\nb\r", "final \n"},
+                 "a\r\n---\r\nb\r\n"},
+        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"other a\rb\rc\r", "tear ---\r+d (end)", "final "},
+                 "a\rb\rc\r---\rd\r\n"},
+        ScanCase{"LongLineIsOneLine", std::string(6000, 'x') + "\r---\r * Origin: o\r",
+                 {"other " + std::string(6000, 'x') + "\r", "tear ---\r+ * Origin: o (end)", "final "},
+                 std::string(6000, 'x') + "\r---\r * Origin: o\r\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Many buffers' worth of lines of every length, some beginning like a tear or an origin
+// line, with NUL, LF and other control bytes: every byte comes out as it went in.
+TEST_F(Fixture, BigMessageIsCopiedByteForByte) {
+    std::string message;
+    for (int n = 0; message.size() < 400000; ++n) {
+        std::string line(static_cast<std::size_t>(n * 37 % 301), static_cast<char>('a' + n % 26));
+        if (n % 7 == 0) line.insert(0, "-");
+        if (n % 11 == 0) line.insert(0, " ");
+        if (n % 13 == 0 && !line.empty()) line[line.size() / 2] = '\0';
+        if (n % 17 == 0) line += "\n\x07";
+        message += line + "\r";
+    }
+    message += "last words";
+    // Also with a Ctrl-Z a few buffers in: nothing from it on is copied.
+    for (const std::size_t cut : {message.size(), std::size_t{300001}}) {
+        SCOPED_TRACE(cut);
+        const std::string whole = message.substr(0, cut) + (cut < message.size() ? "\x1a" + message.substr(cut) : "");
+        write_file("timed.msg", whole);
+        Recorder recorder;
+        EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
+        EXPECT_EQ(read_file("timed.msg"), message.substr(0, cut));
+        const std::size_t last_cr = message.rfind('\r', cut - 1);
+        EXPECT_EQ(recorder.seen.back(), "final " + message.substr(last_cr + 1, cut - last_cr - 1));
+    }
+}
+
+TEST_F(Fixture, EndScanDropsTheRestAndCopyRestKeepsIt) {
+    const std::string message = "t\r---\r * Origin: o\rafter\r\nmore";
+    for (const auto next : {picker::Next::end_scan, picker::Next::copy_rest}) {
+        SCOPED_TRACE(next == picker::Next::end_scan ? "end_scan" : "copy_rest");
+        write_file("timed.msg", message);
+        Recorder recorder(next);
+        EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
+        const std::string head = "t\r---\r * Origin: o\r\n";
+        EXPECT_EQ(read_file("timed.msg"), next == picker::Next::end_scan ? head : head + "after\r\nmore");
+        EXPECT_EQ(recorder.seen.size(), 2u);
+    }
+}
+
+TEST_F(Fixture, ReplacementKeepsThePermissionBits) {
+    write_file("timed.msg", "a\rb\r");
+    ASSERT_EQ(::chmod("timed.msg", 0640), 0);
+    Recorder recorder;
+    ASSERT_EQ(copy_with(recorder), picker::Replacement::replaced);
+    struct stat st {};
+    ASSERT_EQ(::stat("timed.msg", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Fixture, ReadOnlyMessageStaysAndTheCopyStaysBesideIt) {
+    write_file("timed.msg", "a\rb\r");
+    ASSERT_EQ(::chmod("timed.msg", 0444), 0);
+    Recorder recorder;
+    EXPECT_EQ(copy_with(recorder), picker::Replacement::kept);
+    EXPECT_EQ(read_file("timed.msg"), "a\rb\r");
+    EXPECT_EQ(read_file("timed.$$$"), "a\rb\r");
+    EXPECT_EQ(con.error_number(), console::kPathFileAccessError);
+}
+
+// timed.$$$ as a link to /dev/full: every write that reaches the disk fails.
+TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
+    for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
+        SCOPED_TRACE(size);
+        const std::string message = std::string(size, 'm') + "\r---\r * Origin: o\r";
+        write_file("timed.msg", message);
+        ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0);
+        Recorder recorder;
+        EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
+        EXPECT_EQ(read_file("timed.msg"), message);
+        EXPECT_FALSE(file_exists("timed.$$$"));
+        // A big message is not read on after the write that failed.
+        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 3u : 1u);
+    }
+}
+
+}  // namespace

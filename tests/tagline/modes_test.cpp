@@ -1,0 +1,367 @@
+// The four ways of picking a tagline, the confirmation and the see-again question, run
+// in-process with scripted keys.
+#include <cmath>
+#include <set>
+
+#include "tests/tagline/zasktag_fixture.h"
+
+namespace {
+
+using namespace zasktag_test;
+using testing_support::read_file;
+using testing_support::write_file;
+
+const std::string kBrag = "___ Bob's ZaskTag v1.01+ for timEd\r\n";
+const std::string kMarker = " \xC4\x10 ";
+
+std::string banner(int dots) {
+    return paint::row({{12, 0, "\xAF"},
+                       {15, 0, "\xAF"},
+                       {9, 0, "\xAF"},
+                       {15, 0, " Choosing a random tagline "},
+                       {6, 0, std::string(static_cast<std::size_t>(dots), '.')},
+                       {7, 0, " "}});
+}
+
+std::string okay(const std::string& answer = "") {
+    return paint::row({{7, 0, " Okay? "}, {15, 0, "[y/n] "}, {7, 0, answer}});
+}
+
+std::string entry(int number, const std::string& text) {
+    return paint::row({{15, 1, std::to_string(number)}, {13, 0, " - "}, {7, 0, text}});
+}
+
+std::string number_prompt(const std::string& answer = "") {
+    return paint::row({{15, 1, "Choose a number, or [enter] for more "}, {14, 0, " > "}, {15, 0, answer}});
+}
+
+std::string see_again(const std::string& answer = "") {
+    return paint::row({{15, 1, "Would you like to see the list again? (y/n) "}, {14, 0, " > "}, {7, 0, answer}});
+}
+
+// The line that seed_random(clock) and one draw pick out of `count`.
+long oracle_pick(double clock, long count) {
+    K other;
+    console::Console c{other, "ORACLE", ""};
+    c.seed_random(clock);
+    return static_cast<long>(c.random_fraction() * static_cast<double>(count)) + 1;
+}
+
+struct Modes : ZaskTagRun {
+    void files(const std::vector<std::string>& list, const std::string& lines = "25") {
+        write_file("zasktag.ini", ini("Bob", "on", lines));
+        write_file("tag.lin", list_of(list));
+        write_file("timed.msg", "");
+    }
+    std::size_t mark() const { return keys.keys_left(); }
+    // What the confirmed tagline made of the empty message.
+    std::string written() const { return read_file("timed.msg"); }
+};
+
+TEST_F(Modes, CompletelyRandomWithOneLine) {
+    files({"Hello there"});
+    keys.keys({K::enter});
+    const auto at_answer = mark();
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(keys.at(at_answer), header() + paint::plain() + banner(1) + paint::plain() + paint::plain() +
+                                      paint::plain("... Hello there") + paint::plain() + okay() +
+                                      testing_support::picture(screen(), 9, 25));
+    EXPECT_EQ(rows(8, 8), okay("y"));
+    EXPECT_EQ(written(), "... Hello there\r\n" + kBrag);
+    EXPECT_EQ(screen().foreground(), 7);
+    EXPECT_EQ(screen().background(), 0);
+}
+
+TEST_F(Modes, CompletelyRandomPicksByTheSeededDraw) {
+    const std::vector<std::string> list = {"first", "second", "third"};
+    std::set<long> picked;
+    for (int k = 0; k < 12; ++k) {
+        const double clock = 40000 + 37.37 * k;
+        SCOPED_TRACE(clock);
+        testing_support::ScratchDir inner;
+        files(list);
+        keys.set_clock(clock);
+        keys.keys({K::enter});
+        keys.type("y");
+        ASSERT_TRUE(run());
+        const long line = oracle_pick(clock, 3);
+        picked.insert(line);
+        EXPECT_EQ(written(), "... " + list[static_cast<std::size_t>(line - 1)] + "\r\n" + kBrag);
+        EXPECT_EQ(text(3, 3), "\xC2\xBB\xC2\xBB\xC2\xBB Choosing a random tagline " +
+                                  std::string(static_cast<std::size_t>(line), '.') + "\n");
+    }
+    EXPECT_EQ(picked.size(), 3u);
+}
+
+TEST_F(Modes, CompletelyRandomWithAnEmptyListOffersThePrefixAlone) {
+    files({});
+    keys.keys({K::enter});
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(text(6, 6), "...\n");
+    EXPECT_EQ(written(), "... \r\n" + kBrag);
+}
+
+TEST_F(Modes, RandomMatchAsksForTheTextAndPicksAmongTheMatches) {
+    const std::vector<std::string> list = {"Apple pie", "banana split", "plum", "Cherry APPLE tart", "apricot"};
+    std::set<long> picked;
+    for (int k = 0; k < 10; ++k) {
+        const double clock = 50000 + 11.1 * k;
+        SCOPED_TRACE(clock);
+        testing_support::ScratchDir inner;
+        files(list);
+        keys.set_clock(clock);
+        keys.keys({K::down, K::enter});
+        keys.type("");  // an empty answer clears the screen (in the typing colour) and asks again
+        keys.type("aPPLE", false);
+        const auto at_enter = mark();
+        keys.keys({K::enter});
+        const auto at_answer = mark();
+        keys.type("y");
+        ASSERT_TRUE(run());
+        EXPECT_EQ(rows_of(keys.at(at_enter), 1, 5),
+                  paint::row({{15, 0, "Bob's"}, {10, 0, " ZaskTag tagline utility for timEd, version "}, {15, 0, "1.01+"}}, 15) +
+                      paint::row({}, 15) + paint::row({{7, 0, " Enter a search string for a random match"}}, 15) +
+                      paint::row({}, 15) + paint::row({{14, 0, kMarker}, {15, 0, "aPPLE"}}, 15));
+        const long line = oracle_pick(clock, 2) == 1 ? 1 : 4;
+        picked.insert(line);
+        const std::string tagline = "... " + list[static_cast<std::size_t>(line - 1)];
+        EXPECT_EQ(rows_of(keys.at(at_answer), 1, 8), header() + paint::plain() + banner(static_cast<int>(line)) +
+                                                         paint::plain() + paint::plain() + paint::plain(tagline) +
+                                                         paint::plain() + okay());
+        EXPECT_EQ(written(), tagline + "\r\n" + kBrag);
+    }
+    EXPECT_EQ(picked.size(), 2u);
+}
+
+TEST_F(Modes, RandomMatchWithOneMatchAlwaysPicksIt) {
+    for (const double clock : {1000.0, 30000.0, 86000.0}) {
+        SCOPED_TRACE(clock);
+        testing_support::ScratchDir inner;
+        files({"one", "two", "three", "four", "five"});
+        keys.set_clock(clock);
+        keys.keys({K::down, K::enter});
+        keys.type("HRE");
+        keys.type("y");
+        ASSERT_TRUE(run());
+        EXPECT_EQ(written(), "... three\r\n" + kBrag);
+    }
+}
+
+// A list of many buffers: the one match near its end is found and fetched again, a dot for
+// every line read on the way.
+TEST_F(Modes, RandomMatchThroughABigList) {
+    std::vector<std::string> list;
+    for (int n = 1; n <= 6000; ++n) list.push_back(std::string(static_cast<std::size_t>(n * 7 % 90), 'k') + " line " + std::to_string(n));
+    list[5990] += " Needle";
+    files(list);
+    keys.keys({K::down, K::enter});
+    keys.type("nEEDLE");
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(written(), "... " + list[5990] + "\r\n" + kBrag);
+    // The dots scrolled the banner away. After its 30 columns the banner's row took 50 of the
+    // 5991 dots, every later row 80; the last row of dots (row 18, above two empty rows, the
+    // tagline on two rows and an empty row) holds the rest and the blank.
+    EXPECT_EQ(text(24, 24), " Okay? [y/n] y\n");
+    EXPECT_EQ(text(17, 18), std::string(80, '.') + "\n" + std::string((5991 - 50) % 80, '.') + "\n");
+}
+
+TEST_F(Modes, RandomMatchWithoutAMatchAsksToSeeTheListAgain) {
+    files({"one", "two"});
+    keys.keys({K::down, K::enter});
+    keys.type("zebra");
+    const auto at_answer = mark();
+    keys.type("N");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(rows_of(keys.at(at_answer), 1, 1), see_again());
+    EXPECT_EQ(rows(1, 1), see_again("N"));
+    EXPECT_EQ(written(), "");
+}
+
+// Answers to " Okay? " and to the see-again question.
+TEST_F(Modes, ConfirmationAsksAgainUntilYOrN) {
+    files({"Tag"});
+    keys.keys({K::enter});
+    keys.type("xyz");
+    keys.type("");
+    keys.type("Yes");
+    ASSERT_TRUE(run());
+    // Each answer is typed over the last one at column 14.
+    EXPECT_EQ(rows(8, 8), okay("Yes"));
+    EXPECT_EQ(written(), "... Tag\r\n" + kBrag);
+}
+
+TEST_F(Modes, ConfirmationLeavesOldCharactersBeyondTheNewAnswer) {
+    files({"Tag"});
+    keys.keys({K::enter});
+    keys.type("xyz");
+    keys.type("n");
+    const auto at_menu = mark();
+    keys.keys({K::enter});
+    keys.type("y");
+    ASSERT_TRUE(run());
+    // "n" starts over at the menu; the second pass writes the one tagline.
+    // The full restart sets white on black again, in which the menu clears the screen.
+    EXPECT_EQ(rows_of(keys.at(at_menu), 2, 2), paint::row({{7, 0, "  "}, {15, 1, "Completely random tagline"}}, 15));
+    EXPECT_EQ(written(), "... Tag\r\n" + kBrag);
+}
+
+TEST_F(Modes, SeeAgainAsksAgainThenRestartsWithTheSettings) {
+    files({"one"});
+    keys.keys({K::down, K::enter});
+    keys.type("zebra");
+    keys.type("");
+    const auto at_second = mark();
+    keys.type("maybe");
+    keys.type("yes");
+    const auto at_menu = mark();
+    keys.keys({K::enter});
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(rows_of(keys.at(at_second), 1, 1), see_again());
+    EXPECT_EQ(rows_of(keys.at(at_menu), 2, 2), paint::row({{7, 0, "  "}, {15, 1, "Completely random tagline"}}));
+    EXPECT_EQ(written(), "... one\r\n" + kBrag);
+}
+
+// The list modes.
+struct ListCase {
+    const char* name;
+    int mode;
+    const char* screen_lines;
+    std::vector<std::string> list;
+    std::vector<std::string> answers;  // each typed and ended with Enter; mode 3 starts with the search
+    std::string chosen;                // "" when the see-again question follows
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("t" + std::to_string(i));
+    return lines;
+}
+
+const std::vector<std::string> kFruit = {"Apple pie", "banana", "", "cherry apple", "plum", "", "APPLE juice"};
+
+class ListModes : public Modes, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListModes, ChooseByNumber) {
+    const ListCase& c = GetParam();
+    files(c.list, c.screen_lines);
+    keys.keys({K::down, K::down});
+    if (c.mode == 4) keys.keys({K::down});
+    keys.keys({K::enter});
+    for (const auto& answer : c.answers) keys.type(answer);
+    if (c.chosen.empty()) {
+        ASSERT_FALSE(run());
+        EXPECT_EQ(text(1, 1), "Would you like to see the list again? (y/n)  >\n");
+        return;
+    }
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(written(), c.chosen + "\r\n" + kBrag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ListModes,
+    ::testing::Values(
+        ListCase{"AllPagesThenSeeAgain", 4, "10", numbered(14), {"", "", ""}, ""},
+        ListCase{"NextUnshownLineIsAccepted", 4, "10", numbered(14), {"7"}, "... t7"},
+        ListCase{"BeyondTheNextLineIsRefused", 4, "10", numbered(14), {"8", "3"}, "... t3"},
+        ListCase{"LastLineAfterTheEnd", 4, "10", numbered(14), {"", "", "15", "14"}, "... t14"},
+        ListCase{"LaterPage", 4, "10", numbered(14), {"", "9"}, "... t9"},
+        ListCase{"NegativeIsLikeEnter", 4, "10", numbered(14), {"-2", "-1", "-5"}, ""},
+        ListCase{"FractionTakesItsWholePart", 4, "10", numbered(14), {"2.9"}, "... t2"},
+        ListCase{"FractionBelowOneIsLikeEnter", 4, "10", numbered(14), {"0.5", "12"}, "... t12"},
+        ListCase{"OneLineList", 4, "25", {"only"}, {"1"}, "... only"},
+        ListCase{"EmptyListOffersLineOne", 4, "25", {}, {"1"}, "... "},
+        ListCase{"BlankLineIsChosenAsItIs", 4, "25", kFruit, {"3"}, "... "},
+        ListCase{"SearchInCapitalsFindsAnyCase", 3, "25", kFruit, {"APPLE", "7"}, "... APPLE juice"},
+        ListCase{"AnyNumberWithinTheBound", 3, "25", kFruit, {"apple", "2"}, "... banana"},
+        ListCase{"EmptySearchAsksAgain", 3, "25", kFruit, {"", "plum", "5"}, "... plum"},
+        ListCase{"NoMatchGoesToSeeAgain", 3, "25", kFruit, {"kiwi"}, ""},
+        ListCase{"EmptyListInModeThree", 3, "25", {}, {"a"}, ""},
+        ListCase{"NoRoomForEntries", 3, "4", kFruit, {"apple"}, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Modes, ShowAllPagesGolden) {
+    files(numbered(14), "10");
+    keys.keys({K::down, K::down, K::down, K::enter});
+    keys.type("8");
+    const auto at_second = mark();
+    keys.type("3");
+    const auto at_answer = mark();
+    keys.type("y");
+    ASSERT_TRUE(run());
+    std::string page = header("Bob's", "     ") + paint::plain();
+    for (int i = 1; i <= 6; ++i) page += entry(i, "t" + std::to_string(i));
+    page += paint::plain();
+    // The refused 8 stays; the prompt follows it and its mark no longer fits on the row.
+    EXPECT_EQ(rows_of(keys.at(at_second), 1, 11),
+              page + paint::row({{15, 1, "Choose a number, or [enter] for more "},
+                                 {14, 0, " > "},
+                                 {15, 0, "8"},
+                                 {15, 1, "Choose a number, or [enter] for more "}}) +
+                  paint::row({{14, 0, " > "}}));
+    EXPECT_EQ(rows_of(keys.at(at_answer), 1, 14),
+              page + paint::row({{15, 1, "Choose a number, or [enter] for more "},
+                                 {14, 0, " > "},
+                                 {15, 0, "8"},
+                                 {15, 1, "Choose a number, or [enter] for more "}}) +
+                  paint::row({{14, 0, " > "}, {15, 0, "3"}}) + paint::plain("... t3") + paint::plain() + okay());
+    EXPECT_EQ(written(), "... t3\r\n" + kBrag);
+}
+
+TEST_F(Modes, ChooseFromMatchesGolden) {
+    files(kFruit, "25");
+    keys.keys({K::down, K::down, K::enter});
+    keys.type("Apple", false);
+    const auto at_search = mark();
+    keys.keys({K::enter});
+    const auto at_number = mark();
+    keys.type("4");
+    keys.type("y");
+    ASSERT_TRUE(run());
+    const std::string top = header("Bob's", "     ") + paint::plain();
+    EXPECT_EQ(rows_of(keys.at(at_search), 1, 6),
+              top + paint::plain() + paint::plain(" Enter a search string") + paint::plain() +
+                  paint::row({{14, 0, kMarker}, {15, 0, "Apple"}}));
+    EXPECT_EQ(rows_of(keys.at(at_number), 1, 8),
+              top + entry(1, "Apple pie") + entry(4, "cherry apple") + entry(7, "APPLE juice") + paint::plain() +
+                  number_prompt() + paint::plain());
+    EXPECT_EQ(rows(7, 10), number_prompt("4") + paint::plain("... cherry apple") + paint::plain() + okay("y"));
+}
+
+TEST_F(Modes, BlankLinesShowTheNoticeExceptTheLast) {
+    files({"a", "", "b", ""}, "25");
+    keys.keys({K::down, K::down, K::down, K::enter});
+    ASSERT_FALSE(run());
+    EXPECT_EQ(rows(3, 7), entry(1, "a") + entry(2, "There is a blank line in your tagline list at this location") +
+                              entry(3, "b") + entry(4, "") + paint::plain());
+}
+
+// Matches at every place of long lines, in any mix of capitals, and near-misses at their ends.
+TEST_F(Modes, SearchFindsTheTextAnywhereInLongLines) {
+    const std::string x(40, 'x');
+    files({x + "AppLe", x + "app le", "an APPLE in the middle of a rather long line", x + "APPL", "Apple" + x,
+           x + "aapplE" + "yy", x + "apPle", "12345678901Apple", "1234567890Apple"},
+          "25");
+    keys.keys({K::down, K::down, K::enter});
+    keys.type("aPPle");
+    ASSERT_FALSE(run());
+    EXPECT_EQ(text(3, 10), "1 - " + x + "AppLe\n3 - an APPLE in the middle of a rather long line\n5 - Apple" + x +
+                               "\n6 - " + x + "aapplEyy\n7 - " + x + "apPle\n8 - 12345678901Apple\n9 - 1234567890Apple\n\n");
+}
+
+TEST_F(Modes, SearchForBlankListsTheEmptyLines) {
+    files(kFruit, "25");
+    keys.keys({K::down, K::down, K::enter});
+    keys.type("BLANK");
+    ASSERT_FALSE(run());
+    const std::string notice = "There is a blank line in your tagline list at this location";
+    EXPECT_EQ(rows(3, 5), entry(3, notice) + entry(6, notice) + paint::plain());
+}
+
+}  // namespace
