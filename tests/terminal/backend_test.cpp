@@ -307,6 +307,9 @@ TEST_F(BackendTest, StoppedFromOutsideItGivesTheTerminalBackAndTakesItAgainOnCon
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        // A group of its own under this process: a stop signal to an orphaned process group
+        // (as under a test runner that starts each test in a new session) is thrown away.
+        ::setpgid(0, 0);
         try {
             TerminalBackend backend(pty.fd(), pty.fd());
             Screen screen;
