@@ -22,6 +22,13 @@ bench:
 	cmake --build --preset release --target zask_bench
 	build/release/bin/zask_bench
 
+# Redraws docs/screens/*.svg, the README's pictures, from the programs' own screens.
+.PHONY: screens
+screens:
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev --target screens
+	build/bin/screens
+
 clean:
 	rm -rf build
 
