@@ -1,5 +1,5 @@
 # A thin layer over the CMake presets.
-.PHONY: all build test test-asan demo bench clean
+.PHONY: all build test test-asan demo bench fuzz clean
 
 all: build
 
@@ -28,6 +28,11 @@ screens:
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev --target screens
 	build/bin/screens
+
+# The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS (60) seconds.
+fuzz:
+	$(MAKE) -C fuzz -j8 all
+	$(MAKE) -C fuzz run
 
 clean:
 	rm -rf build

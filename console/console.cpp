@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "console/text.h"
 
@@ -408,6 +409,30 @@ bool Console::read_line(int number, std::string& line) {
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
     return true;
+}
+
+long Console::count_lines(int number, std::string& line) {
+    long lines = 0;
+    while (!at_end(number)) {
+        // at_end has recorded the failure of a channel not open for reading, where the loop
+        // would never end.
+        Channel* ch = channel(number);
+        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
+        lines += ch->skip_lines(std::numeric_limits<long>::max());
+        read_line(number, line);
+        ++lines;
+    }
+    return lines;
+}
+
+void Console::read_lines(int number, long count, std::string& line) {
+    while (count > 0) {
+        if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)
+            count -= ch->skip_lines(count - 1);
+        // Once a read has failed, every further one fails the same way.
+        if (!read_line(number, line)) return;
+        --count;
+    }
 }
 
 bool Console::read_char(int number, std::string& byte) {

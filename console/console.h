@@ -70,6 +70,11 @@ public:
     void open_read(std::string_view name, int channel);
     void open_write(std::string_view name, int channel);
     bool read_line(int channel, std::string& line);
+    // What `while (!at_end(channel)) { read_line(channel, line); ++n; }` gives, n returned,
+    // in a fraction of the time: lines that are already buffered are counted, not copied.
+    long count_lines(int channel, std::string& line);
+    // What read_line(channel, line) `count` times over gives, the same way.
+    void read_lines(int channel, long count, std::string& line);
     bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file: what read_char would give byte by byte. On failure nothing is appended.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #ifdef __SSE2__
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +22,9 @@ namespace console {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+// Writing: the system takes pieces that end where the file reaches a multiple of this
+// size much faster than others (its page cache holds the file in large pieces).
+constexpr std::size_t kWriteBufferSize = 1 << 18;
 constexpr unsigned char kCtrlZ = 26;
 
 // Bytes that stop the fast copy of a line: CR, LF, NUL and Ctrl-Z.
@@ -131,7 +136,9 @@ int Channel::open(std::string_view name, Mode mode, Channel& out) {
     const std::string path = resolve_name(name);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return 75;
+    // A named pipe would make the opening wait for a writer, and it cannot be read twice
+    // from its start as the lists and the message are: it counts as a folder does.
+    if (exists && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) return 75;
     // A file without any write permission bit is read-only for everyone, root included.
     if (mode == Mode::write && exists && (st.st_mode & 0222) == 0) return 75;
 
@@ -145,13 +152,14 @@ int Channel::open(std::string_view name, Mode mode, Channel& out) {
     channel.mode_ = mode;
     channel.fd_ = std::move(fd);
     channel.identity_ = FileIdentity{st.st_dev, st.st_ino};
-    channel.buffer_.resize(kBufferSize);
+    channel.buffer_.resize(mode == Mode::read ? kBufferSize : kWriteBufferSize);
     out = std::move(channel);
     return 0;
 }
 
 bool Channel::refill() {
     if (end_) return false;
+    looked_ = false;
     for (;;) {
         const ssize_t got = ::read(fd_.get(), buffer_.data(), buffer_.size());
         if (got > 0) {
@@ -226,7 +234,108 @@ std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
     return i;
 }
 
+// The set bits of a word, without the library call that std::popcount needs on plain x86-64.
+int bits_set(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
+
+void Channel::look_at_lines() {
+    looked_ = true;
+    const char* data = buffer_.data();
+    const std::size_t from = noted_from_ = position_;
+    // The byte after a line's CR must be buffered too; a Ctrl-Z counts.
+    const std::size_t end = ctrl_z_ < length_ ? ctrl_z_ : length_ - 1;
+    if (cr_bits_.empty()) cr_bits_.resize(buffer_.size() / 64 + 1);
+    // A NUL, or a LF other than right after a CR, makes read_line drop a byte or keep a CR
+    // in the line. A LF right at the start belongs to the line that begins there (such a
+    // line is never taken this way), so it counts as one after a CR.
+    std::uint64_t cr_before = 1;
+    std::uint64_t lone_lfs = 0;
+    bool nul = false;
+    const char* at = data + from;
+    std::size_t left = end - from;
+    std::size_t word = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8(13);
+    const __m128i lf = _mm_set1_epi8(10);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+    for (; left >= 64; left -= 64, at += 64, ++word) {
+        std::uint64_t crs = 0;
+        std::uint64_t lfs = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * part);
+            lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * part);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
+        }
+        lone_lfs |= lfs & ~((crs << 1) | cr_before);
+        cr_before = crs >> 63;
+        cr_bits_[word] = crs;
+    }
+    nul = _mm_movemask_epi8(nuls) != 0;
+#endif
+    std::uint64_t crs = 0;
+    for (std::size_t k = 0; k < left; ++k) {
+        const auto c = static_cast<unsigned char>(at[k]);
+        const bool after_cr = k == 0 ? cr_before != 0 : ((crs >> (k - 1)) & 1) != 0;
+        if (c == 13) crs |= std::uint64_t{1} << k;
+        if (c == 0) nul = true;
+        if (c == 10 && !after_cr) lone_lfs = 1;
+    }
+    cr_bits_[word] = crs;
+    noted_end_ = nul || lone_lfs != 0 ? 0 : end;
+}
+
+std::size_t Channel::next_cr(std::size_t at) const {
+    const std::size_t place = at - noted_from_;
+    std::size_t word = place / 64;
+    const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
+    std::uint64_t bits = cr_bits_[word] & (~std::uint64_t{0} << (place % 64));
+    while (bits == 0) {
+        if (++word > last) return kNone;
+        bits = cr_bits_[word];
+    }
+    return noted_from_ + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+// The place of the n-th noted CR (n from 1) from `at` on; kNone when there are fewer, and
+// `seen` then says how many there are.
+std::size_t Channel::nth_cr(std::size_t at, std::size_t n, std::size_t& seen) const {
+    seen = 0;
+    const std::size_t place = at - noted_from_;
+    std::size_t word = place / 64;
+    const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
+    std::uint64_t bits = cr_bits_[word] & (~std::uint64_t{0} << (place % 64));
+    for (;;) {
+        const auto here = static_cast<std::size_t>(bits_set(bits));
+        if (seen + here >= n) {
+            for (; seen + 1 < n; ++seen) bits &= bits - 1;
+            return noted_from_ + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+        seen += here;
+        if (++word > last) return kNone;
+        bits = cr_bits_[word];
+    }
+}
+
+long Channel::skip_lines(long most) {
+    if (most <= 0 || peek() < 0 || !noted_line()) return 0;
+    // The last whole line stays: a line is taken only when another one follows it.
+    const auto wanted = static_cast<std::size_t>(most);
+    std::size_t seen = 0;
+    const bool more = nth_cr(position_, wanted + 1, seen) != kNone;
+    const std::size_t taken = more ? wanted : (seen == 0 ? 0 : seen - 1);
+    if (taken == 0) return 0;
+    position_ = nth_cr(position_, taken, seen) + 1;
+    if (buffer_[position_] == 10) ++position_;
+    return static_cast<long>(taken);
+}
 
 bool Channel::read_through(char stop, std::string& bytes) {
     if (peek() < 0) return false;
@@ -260,6 +369,14 @@ void Channel::skip(std::size_t count) {
 
 bool Channel::read_line(std::string& line) {
     if (peek() < 0) return false;
+    if (noted_line()) {
+        if (const std::size_t cr = next_cr(position_); cr != kNone) {
+            line.assign(buffer_.data() + position_, cr - position_);
+            position_ = cr + 1;
+            if (buffer_[position_] == 10) ++position_;
+            return true;
+        }
+    }
     line.clear();
     bool after_lf = false;  // a CR right after a LF inside the line stays in the line
     for (;;) {
@@ -299,10 +416,18 @@ bool Channel::read_line(std::string& line) {
 
 int Channel::write(std::string_view bytes) {
     if (write_error_ != 0) return write_error_;
-    // A big piece goes to the file as it is, without passing through the buffer.
+    // A big piece goes to the file without passing through the buffer, in one call with
+    // what the buffer holds, up to where the file reaches a multiple of the buffer's size;
+    // only the rest waits in the buffer.
     if (bytes.size() >= buffer_.size() / 4) {
-        if (flush() != 0) return write_error_;
-        return write_out(bytes);
+        const std::size_t size = buffer_.size();
+        const std::size_t out = (written_ + length_ + bytes.size()) / size * size - written_;
+        if (out > length_) {
+            const std::size_t taken = out - length_;
+            if (write_out({buffer_.data(), length_}, bytes.substr(0, taken)) != 0) return write_error_;
+            length_ = 0;
+            bytes.remove_prefix(taken);
+        }
     }
     while (!bytes.empty()) {
         if (length_ == buffer_.size() && flush() != 0) return write_error_;
@@ -314,16 +439,21 @@ int Channel::write(std::string_view bytes) {
     return 0;
 }
 
-int Channel::write_out(std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+int Channel::write_out(std::string_view bytes, std::string_view more) {
+    while (!bytes.empty() || !more.empty()) {
+        if (bytes.empty()) std::swap(bytes, more);
+        iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()}, {const_cast<char*>(more.data()), more.size()}};
+        const ssize_t put = ::writev(fd_.get(), parts, more.empty() ? 1 : 2);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             write_error_ = write_error(put < 0 ? errno : ENOSPC);
             return write_error_;
         }
-        done += static_cast<std::size_t>(put);
+        const auto done = static_cast<std::size_t>(put);
+        written_ += done;
+        const std::size_t from_bytes = std::min(done, bytes.size());
+        bytes.remove_prefix(from_bytes);
+        more.remove_prefix(done - from_bytes);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,11 @@ public:
     // are), without taking them: empty only at the end. skip() then takes some of them.
     std::string_view buffered();
     void skip(std::size_t count);
+    // Takes up to `most` of the lines that are already buffered whole, as read_line would
+    // take them one by one, without handing them over; the last of those lines always stays
+    // for read_line, so a line skipped is never the last one read. Returns how many it took
+    // (often 0: read_line goes on working as ever).
+    long skip_lines(long most);
     // The error number of a failed read of the file (0 when none): the end of the data
     // that read_line and at_end see is then not the end of the file.
     int read_error() const { return read_error_; }
@@ -86,9 +92,18 @@ public:
     int close();
 
 private:
-    int write_out(std::string_view bytes);  // straight to the file
+    int write_out(std::string_view bytes, std::string_view more = {});  // straight to the file
     int peek();  // next byte, or -1 at the end (end of file, Ctrl-Z or a failed read)
     bool refill();
+    void look_at_lines();
+    // Whether the next line is one of those noted, taken without a look at its bytes.
+    bool noted_line() {
+        if (!looked_) look_at_lines();
+        // A LF where a line begins belongs to that line (a CR before it was taken alone).
+        return position_ < noted_end_ && buffer_[position_] != 10;
+    }
+    std::size_t next_cr(std::size_t at) const;
+    std::size_t nth_cr(std::size_t at, std::size_t n, std::size_t& seen) const;
 
     Mode mode_ = Mode::read;
     FileDescriptor fd_;
@@ -97,9 +112,19 @@ private:
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     std::size_t ctrl_z_ = 0;  // where the first Ctrl-Z of the buffer stands (length_ when none)
+    // From noted_from_ (where lines were first read in the buffer) to noted_end_, the
+    // bytes hold no NUL and no LF but right after a CR, so each CR there ends a line (and
+    // the byte after it is buffered too). Those CRs are noted in cr_bits_, a bit per byte
+    // from noted_from_ on, once per buffer; noted_end_ is 0 when the bytes are not so.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    bool looked_ = false;
+    std::size_t noted_from_ = 0;
+    std::size_t noted_end_ = 0;
+    std::vector<std::uint64_t> cr_bits_;
     bool end_ = false;
     int read_error_ = 0;
     int write_error_ = 0;
+    std::size_t written_ = 0;  // bytes handed to the file so far
 };
 
 }  // namespace console

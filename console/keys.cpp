@@ -206,6 +206,10 @@ KeyDecoder::Parse KeyDecoder::decode_escape(std::string_view rest, std::size_t& 
     if (second == 'O') {
         std::size_t i = 2;
         while (i < rest.size() && at(i) >= '0' && at(i) <= '9') ++i;  // old xterm modifiers
+        if (i >= kMaxSequence) {
+            used = i;
+            return Parse::done;
+        }
         if (i >= rest.size()) return unfinished();
         const unsigned char final = at(i);
         if (breaks_sequence(final)) {

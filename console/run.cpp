@@ -1,5 +1,6 @@
 #include "console/run.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,9 @@ int run_program(int argc, char** argv, const std::string& program_name,
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
         return 1;
     }
+    // A write past the file size limit then fails like one to a full disk, which the
+    // programs handle, instead of ending the program with its files half written.
+    ::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     try {
         TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);

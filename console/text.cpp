@@ -1,5 +1,6 @@
 #include "console/text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,12 @@ namespace {
 
 bool skipped(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The programs' numbers are singles; anything beyond their range is held at the largest one.
+float to_single(double number) {
+    if (std::isnan(number)) return 0.0f;
+    return static_cast<float>(std::clamp(number, -double{FLT_MAX}, double{FLT_MAX}));
+}
 
 }  // namespace
 
@@ -68,7 +75,7 @@ ParsedNumber parse_number(std::string_view text) {
 double text_to_number(std::string_view text) { return parse_number(text).value; }
 
 std::string number_to_text(double number) {
-    const float single = static_cast<float>(number);
+    const float single = to_single(number);
     std::string out = single < 0 ? "-" : " ";
     if (single == 0) return out + "0";
     char buffer[32];

@@ -1,12 +1,13 @@
 #include "origin/zaskline.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "console/text.h"
 #include "picker/menu.h"
 #include "picker/message.h"
+#include "picker/search.h"
 
 namespace origin {
 
@@ -30,9 +31,6 @@ const std::array<std::string, 4> kLabels = {
 };
 
 bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
-
-// A to Z only, as lower_case does it.
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // What ZaskLine does with each line of the message: the new origin line takes the place of
 // the old one, or goes at the end under a new tear line, and no other line is lost.
@@ -202,10 +200,14 @@ bool ZaskLine::random_pick() {
     // One pass over the list; only the numbers of the matching lines are kept.
     match_table_.clear();
     std::string line;
-    while (!con_.at_end(kList)) {
-        con_.read_line(kList, line);
-        if (random_search_flag_ && matches(line, random_search_text_)) match_table_.push_back(line_counter_);
-        ++line_counter_;
+    if (random_search_flag_) {
+        while (!con_.at_end(kList)) {
+            con_.read_line(kList, line);
+            if (matches(line, random_search_text_)) match_table_.push_back(line_counter_);
+            ++line_counter_;
+        }
+    } else {
+        line_counter_ += con_.count_lines(kList, line);
     }
     con_.close_file(kList);
     const long lines = line_counter_ - 1;
@@ -391,24 +393,22 @@ void ZaskLine::open_list(std::string_view name) {
 
 std::string ZaskLine::read_up_to(long number, bool dots) {
     std::string line;
+    if (!dots) {
+        con_.read_lines(kList, number, line);
+        return line;
+    }
     // One brown dot per line read, printed up to the end of the row at a time: the cells
     // come out as with one print per dot, at a fraction of the cost on a long list.
-    std::string pending;
-    const auto print_dots = [&] {
-        con_.set_colour(6, 0);
-        con_.print_text(pending);
-        con_.set_colour(7, 0);
-        pending.clear();
-    };
-    for (long read = 1; read <= number; ++read) {
-        con_.read_line(kList, line);
-        if (!dots) continue;
-        pending.push_back('.');
+    for (long left = number; left > 0;) {
         const int column = con_.screen().column();
-        const auto room = static_cast<std::size_t>(column > console::kColumns ? console::kColumns : 81 - column);
-        if (pending.size() == room) print_dots();
+        const long room = column > console::kColumns ? console::kColumns : console::kColumns + 1 - column;
+        const long lines = std::min(room, left);
+        con_.read_lines(kList, lines, line);
+        con_.set_colour(6, 0);
+        con_.print_text(std::string(static_cast<std::size_t>(lines), '.'));
+        con_.set_colour(7, 0);
+        left -= lines;
     }
-    if (!pending.empty()) print_dots();
     return line;
 }
 
@@ -422,27 +422,7 @@ void ZaskLine::show_entry(std::string_view text) {
 }
 
 bool ZaskLine::matches(std::string_view line, std::string_view wanted) {
-    // find_text on the lower-cased line, without making the lower-cased copy: the first
-    // byte of the search text is looked for in both cases, the rest compared folded.
-    if (line.empty()) return false;
-    if (wanted.empty()) return true;
-    if (wanted.size() > line.size()) return false;
-    const char first = wanted.front();
-    const char capital = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    const std::size_t last = line.size() - wanted.size();
-    for (const char wanted_first : {first, capital}) {
-        for (std::size_t from = 0; from <= last;) {
-            const void* hit = std::memchr(line.data() + from, wanted_first, last + 1 - from);
-            if (hit == nullptr) break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
-            std::size_t k = 1;
-            while (k < wanted.size() && lower(line[at + k]) == wanted[k]) ++k;
-            if (k == wanted.size()) return true;
-            from = at + 1;
-        }
-        if (capital == first) break;
-    }
-    return false;
+    return picker::contains_lowered(line, wanted);
 }
 
 }  // namespace origin

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "console/files.h"
 
 namespace picker {
@@ -29,21 +33,62 @@ bool MessageCopy::failed() const {
     return failed_ || console_.file_error(in_) != 0 || console_.file_error(out_) != 0;
 }
 
-// Whole lines that can be neither a tear line nor an origin line, each followed by more of
-// the message, are copied straight from the channel's buffer, many at a time: most of a
-// message is such lines. Returns false when the scan must end (the copy has failed).
+namespace {
+
+bool tear_or_origin(std::string_view rest) { return is_tear_line(rest) || is_origin_line(rest); }
+
+// Whether a tear line or an origin line begins at `begin` (a place in the bytes where a
+// line begins when it is 0 or follows a CR).
+bool special_line_at(std::string_view bytes, std::size_t begin) {
+    return (begin == 0 || bytes[begin - 1] == kCr) && tear_or_origin(bytes.substr(begin));
+}
+
+// How many bytes at the start of the buffered bytes are whole lines that are neither tear
+// lines nor origin lines, each followed by more of the message: such lines need no look of
+// their own. Such a line begins with a dash, or with a blank and the star of " * Origin:";
+// dashes and stars are rare in text, so they are looked for, sixteen bytes at a time, and
+// only the lines they begin are looked at closer. Each line looked at ends before
+// the limit, so the look needs no more bytes.
+std::size_t plain_lines(std::string_view bytes) {
+    if (bytes.size() < 2) return 0;
+    const void* last_cr = ::memrchr(bytes.data(), kCr, bytes.size() - 1);
+    if (last_cr == nullptr) return 0;
+    const auto limit = static_cast<std::size_t>(static_cast<const char*>(last_cr) - bytes.data()) + 1;
+    const char* data = bytes.data();
+    constexpr std::size_t kStarAt = 1;
+    // A dash at `at` that begins a tear line, or a star that is kStarAt bytes into an origin line.
+    const auto special_from = [&](std::size_t at) {
+        if (data[at] == kTear[0]) return special_line_at(bytes, at);
+        return at >= kStarAt && special_line_at(bytes, at - kStarAt);
+    };
+    std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i dash = _mm_set1_epi8(kTear[0]);
+    const __m128i star = _mm_set1_epi8(kOrigin[kStarAt]);
+    for (; at + 16 <= limit; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, star))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (special_from(hit)) return data[hit] == kTear[0] ? hit : hit - kStarAt;
+        }
+    }
+#endif
+    for (; at < limit; ++at)
+        if ((data[at] == kTear[0] || data[at] == kOrigin[kStarAt]) && special_from(at))
+            return data[at] == kTear[0] ? at : at - kStarAt;
+    return limit;
+}
+
+}  // namespace
+
+// Whole lines that are neither tear lines nor origin lines, each followed by more of the
+// message, are copied straight from the channel's buffer, many at a time: most of a message
+// is such lines. Returns false when the scan must end (the copy has failed).
 bool MessageCopy::copy_plain_lines(ScanActions& actions) {
     for (;;) {
         const std::string_view bytes = console_.peek_bytes(in_);
-        std::size_t done = 0;
-        while (done < bytes.size() && bytes[done] != kTear[0] && bytes[done] != kOrigin[0]) {
-            const void* cr = std::memchr(bytes.data() + done, kCr, bytes.size() - done);
-            // The line must end here and something must follow it, or the scan looks at it alone.
-            if (cr == nullptr) break;
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1;
-            if (end == bytes.size()) break;
-            done = end;
-        }
+        const std::size_t done = plain_lines(bytes);
         if (done == 0) return true;
         const std::string_view lines = bytes.substr(0, done);
         const Next next = actions.other_line(*this, lines);

@@ -4,13 +4,10 @@
 #include <array>
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "console/text.h"
 #include "picker/menu.h"
 #include "picker/message.h"
+#include "picker/search.h"
 
 namespace tagline {
 
@@ -31,50 +28,6 @@ const std::array<std::string, 4> kLabels = {
     "Choose from matches of a search string",
     "Show all taglines",
 };
-
-std::size_t lowered(unsigned char c) { return static_cast<unsigned char>(c - 'A') < 26 ? c + 32u : c; }
-
-// Whether the text, in lower case, contains the wanted text (already in lower case): what
-// find_text(lower_case(text), wanted) > 0 says, without making the lower-case copy. Every
-// line of the list comes through here, so the first byte is looked for sixteen at a time.
-bool contains_lowered(std::string_view text, std::string_view wanted) {
-    const std::size_t size = wanted.size();
-    if (text.empty() || text.size() < size) return false;
-    if (size == 0) return true;
-    const auto first = static_cast<unsigned char>(wanted[0]);
-    const auto other = static_cast<unsigned char>(first >= 'a' && first <= 'z' ? first - 32 : first);
-    const auto rest_matches = [&](std::size_t at) {
-        for (std::size_t k = 1; k < size; ++k)
-            if (lowered(static_cast<unsigned char>(text[at + k])) != static_cast<unsigned char>(wanted[k])) return false;
-        return true;
-    };
-    const std::size_t starts = text.size() - size + 1;  // places where the text can begin
-    std::size_t at = 0;
-#ifdef __SSE2__
-    if (text.size() >= 16) {
-        const __m128i first_v = _mm_set1_epi8(static_cast<char>(first));
-        const __m128i other_v = _mm_set1_epi8(static_cast<char>(other));
-        for (; at < starts; at += 16) {
-            // The last block is loaded so that it ends with the text, and what was looked at
-            // already is masked off.
-            const std::size_t from = std::min(at, text.size() - 16);
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-            auto mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, first_v), _mm_cmpeq_epi8(v, other_v))));
-            mask &= ~0u << (at - from);
-            if (starts - from < 16) mask &= (1u << (starts - from)) - 1;
-            for (; mask != 0; mask &= mask - 1)
-                if (rest_matches(from + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-        }
-        return false;
-    }
-#endif
-    for (; at < starts; ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if ((c == first || c == other) && rest_matches(at)) return true;
-    }
-    return false;
-}
 
 bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
 
@@ -259,10 +212,14 @@ void ZaskTag::random_selection() {
 
     // One pass over the list; only the numbers of the matching lines are kept.
     match_table_.clear();
-    while (!con_.at_end(kList)) {
-        con_.read_line(kList, line_text_);
-        if (mode_ == random_match && matches(line_text_)) match_table_.push_back(line_counter_);
-        ++line_counter_;
+    if (mode_ == random_match) {
+        while (!con_.at_end(kList)) {
+            con_.read_line(kList, line_text_);
+            if (matches(line_text_)) match_table_.push_back(line_counter_);
+            ++line_counter_;
+        }
+    } else {
+        line_counter_ += con_.count_lines(kList, line_text_);
     }
     const long lines = line_counter_ - 1;
     con_.close_file(kList);
@@ -363,13 +320,18 @@ void ZaskTag::paged_list() {
 void ZaskTag::show_chosen_line() {
     const bool random = mode_ == completely_random || mode_ == random_match;
     con_.open_read(list_name_, kList);
-    for (long number = 1; number <= chosen_line_; ++number) {
-        if (random) {
-            con_.set_colour(6, 0);
-            con_.print_text(".");
-            con_.set_colour(7, 0);
-        }
-        con_.read_line(kList, line_text_);
+    if (!random) con_.read_lines(kList, chosen_line_, line_text_);
+    // A brown dot for each line read, printed up to the end of the row at a time: the
+    // cells come out as with one print per dot, at a fraction of the cost on a long list.
+    for (long left = chosen_line_; random && left > 0;) {
+        const int column = con_.screen().column();
+        const long room = column > console::kColumns ? console::kColumns : console::kColumns + 1 - column;
+        const long dots = std::min(room, left);
+        con_.set_colour(6, 0);
+        con_.print_text(std::string(static_cast<std::size_t>(dots), '.'));
+        con_.set_colour(7, 0);
+        con_.read_lines(kList, dots, line_text_);
+        left -= dots;
     }
     if (random) {
         con_.print_line(" ");
@@ -460,7 +422,7 @@ void ZaskTag::show_entry(long number, std::string_view text) {
     con_.print_line(text);
 }
 
-bool ZaskTag::matches(std::string_view text) const { return contains_lowered(text, search_text_); }
+bool ZaskTag::matches(std::string_view text) const { return picker::contains_lowered(text, search_text_); }
 
 void ZaskTag::wait_any_key() {
     while (con_.poll_key().empty()) {

@@ -139,6 +139,29 @@ TEST(EscapeKey, TwoEscapesInOneBurstAreTwoKeys) {
     EXPECT_EQ(drain(decoder), (std::vector<std::string>{"\x1b", "\x1b"}));
 }
 
+// A flood of parameter or modifier digits is no key, and it is not kept waiting for an end
+// that would make it one, whether it comes at once or byte by byte.
+TEST(Flood, OfDigitsIsNoKeyAndWaitsForNothing) {
+    for (const std::string& lead : {E + "[", E + "O"}) {
+        for (const bool at_once : {true, false}) {
+            SCOPED_TRACE(lead + (at_once ? " at once" : " byte by byte"));
+            KeyDecoder decoder;
+            const std::string flood = lead + std::string(100, '2');
+            if (at_once) {
+                decoder.feed(flood);
+            } else {
+                for (const char byte : flood) decoder.feed(std::string(1, byte));
+            }
+            EXPECT_FALSE(decoder.waiting());
+            decoder.feed("P");
+            const auto keys = drain(decoder);
+            ASSERT_FALSE(keys.empty());
+            EXPECT_EQ(keys.back(), "P");
+            for (const auto& key : keys) EXPECT_NE(key.front(), '\0');
+        }
+    }
+}
+
 class CutOff : public ::testing::TestWithParam<SequenceCase> {};
 
 // A sequence cut off by the timeout is dropped: none of its bytes are typed.

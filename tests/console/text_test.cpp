@@ -1,4 +1,6 @@
 // Numbers as text, text as numbers, and the string helpers.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -21,6 +23,8 @@ TEST(NumberToText, PlainAndExponentForms) {
                          Case{-0.0, " 0"}, Case{123.4567, " 123.4567"}, Case{0.0000001, " .0000001"}}) {
         EXPECT_EQ(number_to_text(c.number), c.text) << c.number;
     }
+    EXPECT_EQ(number_to_text(1e300), " 3.402823E+38");
+    EXPECT_EQ(number_to_text(-HUGE_VAL), "-3.402823E+38");
 }
 
 TEST(TextToNumber, Rules) {

@@ -180,6 +180,18 @@ bool TmuxSession::wait_for_text(const std::string& text, std::chrono::millisecon
     return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
 }
 
+std::string TmuxSession::format(const std::string& spec) const {
+    std::string out = tmux({"display-message", "-p", "-t", "0", spec}).out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool TmuxSession::resize(int columns, int rows) {
+    const CommandResult done =
+        tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+    return done.status == 0 && !done.timed_out;
+}
+
 std::string picture_of_capture(const std::string& capture, int first, int last) {
     // The pen carries over from row to row: tmux only writes what changes.
     int fg = -1;

@@ -53,6 +53,11 @@ public:
     bool wait_for(const std::function<bool(const std::string& screen)>& done, std::chrono::milliseconds timeout = 10s) const;
     bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) const;
 
+    // A tmux format of the pane ("#{cursor_flag}", "#{pane_title}"), without its line end.
+    std::string format(const std::string& spec) const;
+    // Gives the window a new size, as a user dragging the terminal's edge would.
+    bool resize(int columns, int rows);
+
 private:
     CommandResult tmux(std::vector<std::string> args) const;
 

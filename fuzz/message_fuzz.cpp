@@ -1,0 +1,400 @@
+// The message rewrite of both pickers: timed.msg comes from the input, ZaskTag and then
+// ZaskLine are run in-process on the headless console in a scratch folder up to their
+// confirmation, and the new timed.msg is held against the rules.
+//
+// Input: byte 0 holds the brag switch (bit 0) and whether filler lines come first (bits 1
+// and 2 both set), ending bits 3-7 bytes before the end of the first 64 KiB, so that what
+// follows meets the end of the reading buffer; the message is the filler and the rest of
+// the input.
+//
+// With M the old message up to its first Ctrl-Z (nothing after it is read) and O the new
+// timed.msg, each run must give:
+//
+//  1. O exactly as the rules make it of M (expected_tag and expected_origin below read the
+//     rules the slow way, byte by byte, as they are written); the program ended normally and
+//     no timed.$$$ is left.
+//
+//  2. ZaskTag, independently of that: O = K A T B, where
+//     - K is the kludge line when the brag switch is off and M's first line (read whole)
+//       does not begin with "xc:", else nothing;
+//     - T is the tagline, and the brag line when the switch is on, each ended by CR LF, and
+//       the tagline is in O exactly once (it holds a marker that M does not);
+//     - A is M up to where T went in, unchanged and in order: left without its NUL and LF
+//       bytes, A is a start of M left so, or all of it and a CR. Reading a line whole (the
+//       line after a tear or origin line) drops its NUL bytes and writes CR LF as its end,
+//       so those are the only bytes that may go or come; the CR is the one that ends a last
+//       line without a line end;
+//     - nothing of M is lost or added: A B holds M's bytes other than CR, LF and NUL, in
+//       the same order (after T only line ends change: the tear line and what follows it,
+//       or the old origin line with the lines kept after it).
+//
+//  3. ZaskLine: O = A N B, where N is the new origin line, either " * Origin: " text " ("
+//     address ")" CR LF in the place of an origin line, or the separator LF CR CR LF,
+//     "--- " CR LF and the origin line CR LF after the message; N is in O exactly once;
+//     A is as for ZaskTag; and A B holds M's bytes other than CR, LF and NUL, in order,
+//     except for one line D that may disappear: the old origin line (the line after a tear
+//     line, or the last line of M), when N takes its place, or a tear line that ends M,
+//     when N is the separator form and nothing follows it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "fuzz/fuzz_support.h"
+#include "origin/zaskline.h"
+#include "tagline/zasktag.h"
+
+namespace {
+
+using console::HeadlessBackend;
+using fuzz::check;
+using fuzz::expect;
+using fuzz::shown;
+
+constexpr std::size_t kBufferBytes = 1 << 16;  // what a channel reads at a time
+const std::string kCrLf = "\r\n";
+const std::string kKludge = "\x01TAG: ZaskTag v1.01+";
+const std::string kBrag = "___ Bob's ZaskTag v1.01+ for timEd";
+const std::string kTagWord = "Tag";
+const std::string kOriginWord = "Text";
+const std::string kAddress = "1:2/3";
+const std::string kTear = "--- ";
+const std::string kSeparator = "\n\r";
+
+bool is_tear(std::string_view line) { return line.starts_with("---"); }
+bool is_origin(std::string_view line) { return line.starts_with(" * Origin:"); }
+bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
+
+// A text of one or two bytes that M does not hold (NUL bytes of M left out, as reading a
+// line whole drops them) and none of the fixed texts either, so that where it turns up in
+// O it came from the line the program put in.
+std::string marker_for(std::string_view m) {
+    std::array<bool, 256> fixed{};
+    for (const std::string* text : {&kKludge, &kBrag, &kTagWord, &kOriginWord, &kAddress, &kTear})
+        for (const char c : *text) fixed[static_cast<unsigned char>(c)] = true;
+    static constexpr char kOthers[] = "\r\n\x1a\0 .*:()Origin";
+    for (const char c : std::string_view(kOthers, sizeof kOthers - 1)) fixed[static_cast<unsigned char>(c)] = true;
+    std::string plain(m);
+    std::erase(plain, '\0');
+    std::array<bool, 256> seen{};
+    for (const char c : plain) seen[static_cast<unsigned char>(c)] = true;
+    for (int b = 255; b > 0; --b)
+        if (!fixed[b] && !seen[b]) return std::string(1, static_cast<char>(b));
+    for (int a = 255; a > 0; --a)
+        for (int b = 255; b > 0; --b) {
+            if (fixed[a] || fixed[b]) continue;
+            const std::string pair{static_cast<char>(a), static_cast<char>(b)};
+            if (plain.find(pair) == std::string::npos) return pair;
+        }
+    fuzz::fail("no marker left");  // M would need far more bytes than a fuzz input has
+}
+
+// ---- the rules, read the slow way -----------------------------------------------------
+
+// The scanner: each line taken byte by byte up to its CR; when nothing is left after a
+// byte, the bytes so far are the final line (the end test comes before the CR test).
+template <class Actions>
+void scan(std::string_view m, Actions& actions) {
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t start = pos;
+        bool final = pos == m.size();
+        while (!final) {
+            const char c = m[pos++];
+            if (pos == m.size())
+                final = true;
+            else if (c == '\r')
+                break;
+        }
+        const std::string_view line = m.substr(start, pos - start);
+        if (final) {
+            actions.final_line(line);
+            return;
+        }
+        if (is_tear(line) || is_origin(line)) {
+            const std::string following = fuzz::read_whole_line(m, pos);
+            const bool at_end = pos == m.size();
+            const bool go_on = is_tear(line) ? actions.tear_line(line, following, m.substr(pos))
+                                             : actions.origin_line(line, following, at_end);
+            if (!go_on) return;
+        } else {
+            actions.out += line;
+        }
+    }
+}
+
+struct TagRules {
+    std::string insert;  // the tagline and the brag line
+    std::string out;
+
+    bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
+        const bool origin_follows = is_origin(following);
+        if (origin_follows) out += insert;
+        out += line;
+        out += following + kCrLf;
+        if (origin_follows) out += rest;
+        return !origin_follows;
+    }
+    bool origin_line(std::string_view line, const std::string& following, bool at_end) {
+        if (!at_end) {
+            out += line;
+            out += following + kCrLf;
+            return true;
+        }
+        out += insert + kCrLf + kCrLf;
+        out += line;
+        // A lone LF is what is left of the origin line's CR LF.
+        if (following == "\n")
+            out += following;
+        else if (!following.empty())
+            out += following + kCrLf;
+        return false;
+    }
+    void final_line(std::string_view line) {
+        if (is_origin(line)) {
+            out += insert;
+            out += ends_a_line(line.back()) ? line.substr(0, line.size() - 1) : line;
+            out += '\r';
+            return;
+        }
+        const bool tear = is_tear(line);
+        if (tear) out += insert;
+        out += line;
+        if (!line.empty() && !ends_a_line(line.back())) out += '\r';
+        if (!tear) out += insert;
+    }
+};
+
+struct OriginRules {
+    std::string origin;  // the new origin line
+    std::string out;
+
+    bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
+        out += line;
+        if (is_origin(following)) {
+            out += origin + kCrLf;
+            out += rest;
+            return false;
+        }
+        out += following + kCrLf;
+        return true;
+    }
+    bool origin_line(std::string_view line, const std::string& following, bool at_end) {
+        out += line;
+        if (at_end) {
+            out += origin + kCrLf;
+            if (!following.empty()) out += following + kCrLf;
+            return false;
+        }
+        out += following + kCrLf;
+        return true;
+    }
+    void final_line(std::string_view line) {
+        if (is_origin(line)) {
+            out += origin + kCrLf;
+            return;
+        }
+        if (!line.empty() && !is_tear(line)) {
+            out += line;
+            if (!ends_a_line(line.back())) out += '\r';
+        }
+        out += kSeparator + kCrLf + kTear + kCrLf + origin + kCrLf;
+    }
+};
+
+std::string expected_tag(std::string_view m, bool brag, const std::string& tagline) {
+    TagRules rules;
+    rules.insert = tagline + kCrLf + (brag ? kBrag + kCrLf : "");
+    if (!brag) {
+        std::size_t pos = 0;
+        const std::string first = m.empty() ? "" : fuzz::read_whole_line(m, pos);
+        if (!first.starts_with("xc:")) rules.out += kKludge + kCrLf;
+    }
+    scan(m, rules);
+    return rules.out;
+}
+
+std::string expected_origin(std::string_view m, const std::string& origin) {
+    OriginRules rules;
+    rules.origin = origin;
+    scan(m, rules);
+    return rules.out;
+}
+
+// What the report of a failure shows.
+struct Context {
+    std::string program;
+    std::string_view message;
+    std::string_view written;
+    std::string operator()() const {
+        return "\n  " + program + "\n  message " + shown(message) + "\n  new     " + shown(written);
+    }
+};
+
+// ---- the properties that need no reading of the rules ---------------------------------
+
+// Bytes other than CR, LF and NUL.
+std::string plain_bytes(std::string_view s) {
+    std::string out(s.size(), '\0');
+    std::size_t n = 0;
+    for (const char c : s)
+        if (c != '\r' && c != '\n' && c != '\0') out[n++] = c;
+    out.resize(n);
+    return out;
+}
+
+// The bytes other than LF and NUL: the text and its CRs.
+std::string as_lines(std::string_view s) {
+    std::string out(s.size(), '\0');
+    std::size_t n = 0;
+    for (const char c : s)
+        if (c != '\n' && c != '\0') out[n++] = c;
+    out.resize(n);
+    return out;
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void check_kept_in_order(std::string_view m, std::string_view before, const Context& context) {
+    expect((as_lines(m) + "\r").starts_with(as_lines(before)),
+           [&] { return "the message before the new line is not the old one, unchanged and in order" + context(); });
+}
+
+void check_tag_shape(std::string_view m, std::string_view o, bool brag, const std::string& marker,
+                     const std::string& tagline, const Context& context) {
+    std::size_t pos = 0;
+    const std::string first = m.empty() ? "" : fuzz::read_whole_line(m, pos);
+    const bool kludge = !brag && !first.starts_with("xc:");
+    if (kludge) {
+        expect(o.starts_with(kKludge + kCrLf), [&] { return "the kludge line is not first" + context(); });
+        o.remove_prefix(kKludge.size() + 2);
+    }
+    expect(count_of(o, marker) == 1 && o.find(marker) >= tagline.find(marker),
+           [&] { return "the tagline is not there exactly once" + context(); });
+    const std::string insert = tagline + kCrLf + (brag ? kBrag + kCrLf : "");
+    const std::size_t at = o.find(marker) - tagline.find(marker);
+    expect(o.substr(at, insert.size()) == insert,
+           [&] { return "the tagline and brag line are not as written" + context(); });
+    const std::string_view before = o.substr(0, at);
+    const std::string_view after = o.substr(at + insert.size());
+    check_kept_in_order(m, before, context);
+    expect(plain_bytes(before) + plain_bytes(after) == plain_bytes(m),
+           [&] { return "bytes of the message were lost or added" + context(); });
+}
+
+void check_origin_shape(std::string_view m, std::string_view o, const std::string& marker, const std::string& origin,
+                        const Context& context) {
+    expect(count_of(o, marker) == 1 && o.find(marker) >= origin.find(marker),
+           [&] { return "the new origin line is not there exactly once" + context(); });
+    const std::size_t line_at = o.find(marker) - origin.find(marker);
+    expect(o.substr(line_at, origin.size() + 2) == origin + kCrLf,
+           [&] { return "the new origin line is not as composed" + context(); });
+    const std::string appended_head = kSeparator + kCrLf + kTear + kCrLf;
+    const bool appended = line_at >= appended_head.size() &&
+                          o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head;
+    const std::size_t at = appended ? line_at - appended_head.size() : line_at;
+    const std::string_view before = o.substr(0, at);
+    const std::string_view after = o.substr(line_at + origin.size() + 2);
+    check_kept_in_order(m, before, context);
+    const std::string all = plain_bytes(m);
+    const std::string head = plain_bytes(before);
+    const std::string tail = plain_bytes(after);
+    expect(all.starts_with(head) && all.size() >= head.size() + tail.size() && all.ends_with(tail),
+           [&] { return "bytes of the message were lost, added or moved" + context(); });
+    const std::string gone = all.substr(head.size(), all.size() - head.size() - tail.size());
+    expect(gone.empty() || gone.starts_with(" * Origin:") || (gone.starts_with("---") && appended && after.empty()),
+           [&] { return "more than the old origin line went: " + shown(gone) + context(); });
+}
+
+// ---- the runs -------------------------------------------------------------------------
+
+// Runs a program to its end; false when it wanted more keys than the script had.
+template <class Program>
+bool run_to_end(console::Console& con) {
+    try {
+        Program(con).run();
+    } catch (const console::ProgramEnd&) {
+        return true;
+    } catch (const console::ScriptExhausted&) {
+        return false;
+    }
+    return false;
+}
+
+std::string rewrite_with_zasktag(const std::string& message, bool brag, const std::string& tag_text) {
+    fuzz::write_file("zasktag.ini", std::string("Bob\r\n") + (brag ? "on" : "off") + "\r\n25\r\n");
+    fuzz::write_file("tag.lin", tag_text + kCrLf);
+    fuzz::write_file("timed.msg", message);
+    HeadlessBackend keys;
+    keys.keys({HeadlessBackend::enter});  // completely random: the one line of the list
+    keys.type("y");
+    console::Console con(keys, "ZASKTAG", "");
+    check(run_to_end<tagline::ZaskTag>(con), "ZaskTag did not end after the confirmation");
+    check(!fuzz::file_exists("timed.$$$"), "ZaskTag left timed.$$$ behind");
+    return fuzz::read_file("timed.msg");
+}
+
+std::string rewrite_with_zaskline(const std::string& message, const std::string& origin_text) {
+    fuzz::write_file("zaskline.lin", origin_text + kCrLf);
+    fuzz::write_file("zaskline.add", kAddress + kCrLf);
+    fuzz::write_file("timed.msg", message);
+    HeadlessBackend keys;
+    keys.keys({HeadlessBackend::up, HeadlessBackend::enter});  // show all
+    keys.type("1");
+    keys.type("1");
+    keys.type("y");
+    console::Console con(keys, "ZASKLINE", "");
+    check(run_to_end<origin::ZaskLine>(con), "ZaskLine did not end after the confirmation");
+    check(!fuzz::file_exists("timed.$$$"), "ZaskLine left timed.$$$ behind");
+    return fuzz::read_file("timed.msg");
+}
+
+// Lines of 'x' ended by CR, `size` bytes in all.
+std::string filler(std::size_t size) {
+    std::string out;
+    while (out.size() < size) {
+        const std::size_t line = std::min<std::size_t>(size - out.size(), 70);
+        out.append(line - 1, 'x');
+        out += '\r';
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScratchFolder folder;
+    if (size == 0) return 0;
+    const std::uint8_t control = data[0];
+    const bool brag = (control & 1) != 0;
+    std::string message = (control & 6) == 6 ? filler(kBufferBytes - (control >> 3)) : std::string();
+    message.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view m = fuzz::before_ctrl_z(message);
+    const std::string marker = marker_for(m);
+
+    const std::string tagline = "... " + kTagWord + marker;
+    const std::string tag_out = rewrite_with_zasktag(message, brag, kTagWord + marker);
+    const Context tag_context{std::string("ZaskTag, brag ") + (brag ? "on" : "off"), m, tag_out};
+    const std::string tag_expected = expected_tag(m, brag, tagline);
+    expect(tag_out == tag_expected, [&] {
+        return "ZaskTag's new message is not as the rules say" + tag_context() + "\n  rules   " + shown(tag_expected);
+    });
+    check_tag_shape(m, tag_out, brag, marker, tagline, tag_context);
+
+    const std::string origin = " * Origin: " + kOriginWord + marker + " (" + kAddress + ")";
+    const std::string origin_out = rewrite_with_zaskline(message, kOriginWord + marker);
+    const Context origin_context{"ZaskLine", m, origin_out};
+    const std::string origin_expected = expected_origin(m, origin);
+    expect(origin_out == origin_expected, [&] {
+        return "ZaskLine's new message is not as the rules say" + origin_context() + "\n  rules   " +
+               shown(origin_expected);
+    });
+    check_origin_shape(m, origin_out, marker, origin, origin_context);
+    return 0;
+}

@@ -1,0 +1,236 @@
+// Reading a text file through the console's channels, over any bytes.
+//
+// Input: byte 0 with bits 0 and 1 set puts a filler of lines ahead of the rest so that the
+// rest meets the end of the first 64 KiB the channel reads (bits 2-7: how many bytes before
+// it); the file is the filler and the rest of the input. With M the file up to its first Ctrl-Z:
+//  - read_char until at_end gives exactly M; then read_char fails with error 62 and leaves
+//    its variable as it was, and at_end stays true;
+//  - read_line until at_end gives lines that, joined with their ends, are M: each line's
+//    bytes in order with NUL bytes dropped from anywhere in it, no CR in a line except right
+//    after a LF of the line, each line ended by a CR (with one LF right after it taken
+//    along) that does not follow a LF of the line, and only the last line ended by the end
+//    of M instead; then read_line fails with error 62 and leaves its variable as it was;
+//  - read_char, read_line, read_through, peek_bytes with skip_bytes and at_end mixed in an
+//    order drawn from the input each give what the rules give at that point of M.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using fuzz::expect;
+using fuzz::shown;
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+const std::string kName = "read.txt";
+
+// CR LF ended lines of 'x', `size` bytes in all, the last one maybe cut short.
+std::string filler(std::size_t size) {
+    std::string out;
+    while (out.size() < size) out += std::string(40, 'x') + "\r\n";
+    out.resize(size);
+    return out;
+}
+
+// A small generator for the order of the mixed reads.
+struct Draw {
+    std::uint64_t state;
+    unsigned next(unsigned n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>((state >> 33) % n);
+    }
+};
+
+std::uint64_t hash_of(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// What the report of a failure shows of the file.
+struct Context {
+    std::string_view file;
+    std::string operator()() const {
+        const std::size_t from = file.size() > 600 ? file.size() - 600 : 0;
+        return "\n  file " + shown(file.substr(from)) + " (the last bytes of " + std::to_string(file.size()) + ")";
+    }
+};
+
+void check_nothing_left(console::Console& con, int channel, const Context& context) {
+    expect(con.at_end(channel), [&] { return "at_end is not true at the end" + context(); });
+    std::string kept = "kept";
+    con.set_error_number(0);
+    expect(!con.read_char(channel, kept) && con.error_number() == 62 && kept == "kept",
+           [&] { return "read_char at the end did not fail with 62 and leave its variable" + context(); });
+    con.set_error_number(0);
+    expect(!con.read_line(channel, kept) && con.error_number() == 62 && kept == "kept",
+           [&] { return "read_line at the end did not fail with 62 and leave its variable" + context(); });
+    con.set_error_number(0);
+    expect(con.at_end(channel) && con.error_number() == 0, [&] { return "at_end changed at the end" + context(); });
+}
+
+void by_chars(console::Console& con, std::string_view m, const Context& context) {
+    con.open_read(kName, 1);
+    std::string got;
+    std::string byte;
+    while (!con.at_end(1)) {
+        expect(con.read_char(1, byte) && byte.size() == 1,
+               [&] { return "read_char failed before at_end" + context(); });
+        got += byte;
+        expect(got.size() <= m.size(), [&] { return "read_char gave more than the file holds" + context(); });
+    }
+    expect(got == m, [&] { return "read_char gave " + shown(got) + context(); });
+    check_nothing_left(con, 1, context);
+    con.close_file(1);
+}
+
+void by_lines(console::Console& con, std::string_view m, const Context& context) {
+    con.open_read(kName, 2);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!con.at_end(2)) {
+        expect(con.read_line(2, line), [&] { return "read_line failed before at_end" + context(); });
+        lines.push_back(line);
+        expect(lines.size() <= m.size(),
+               [&] { return "read_line gave more lines than the file has bytes" + context(); });
+    }
+    check_nothing_left(con, 2, context);
+    con.close_file(2);
+
+    // The lines joined with their ends are the file.
+    std::size_t pos = 0;
+    const auto skip_nul = [&] {
+        while (pos < m.size() && m[pos] == '\0') ++pos;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i];
+        const auto where = [&](const char* what) {
+            return std::string(what) + "\n  line " + std::to_string(i + 1) + " " + shown(text) + " at byte " +
+                   std::to_string(pos) + context();
+        };
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            skip_nul();
+            expect(pos < m.size() && m[pos] == text[k], [&] { return where("a line's bytes are not the file's"); });
+            expect(text[k] != '\0', [&] { return where("a NUL byte in a line"); });
+            expect(text[k] != '\r' || (k > 0 && text[k - 1] == '\n'),
+                   [&] { return where("a CR inside a line that does not follow a LF"); });
+            ++pos;
+        }
+        skip_nul();
+        if (pos == m.size()) {
+            expect(i + 1 == lines.size(), [&] { return where("a line before the last ended at the end of the file"); });
+            break;
+        }
+        expect(m[pos] == '\r', [&] { return where("a line that ends without a CR before the end"); });
+        expect(text.empty() || text.back() != '\n', [&] { return where("a line ended by a CR right after a LF"); });
+        ++pos;
+        if (pos < m.size() && m[pos] == '\n') ++pos;
+        expect(i + 1 < lines.size() || pos == m.size(), [&] { return where("the last line was read before the end"); });
+    }
+    expect(pos == m.size(), [&] { return "the lines do not cover the file" + context(); });
+    expect(!m.empty() || lines.empty(), [&] { return "lines from an empty file" + context(); });
+}
+
+void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const Context& context) {
+    con.open_read(kName, 3);
+    Draw draw{seed};
+    std::size_t pos = 0;
+    std::string trail;  // the reads so far, for the report
+    for (int step = 0; step < 20000 && (pos < m.size() || step < 8); ++step) {
+        const auto where = [&](const std::string& what) {
+            return what + "\n  reads " + trail + "\n  at byte " + std::to_string(pos) + context();
+        };
+        con.set_error_number(0);
+        const bool left = pos < m.size();
+        switch (draw.next(5)) {
+        case 0: {
+            trail += 'c';
+            std::string byte = "kept";
+            const bool ok = con.read_char(3, byte);
+            expect(ok == left, [&] { return where("read_char succeeded or failed wrongly"); });
+            expect(ok ? byte == std::string(1, m[pos]) : byte == "kept" && con.error_number() == 62,
+                   [&] { return where("read_char gave " + shown(byte)); });
+            if (ok) ++pos;
+            break;
+        }
+        case 1: {
+            trail += 'l';
+            std::string line = "kept";
+            const bool ok = con.read_line(3, line);
+            expect(ok == left, [&] { return where("read_line succeeded or failed wrongly"); });
+            if (!ok) {
+                expect(line == "kept" && con.error_number() == 62,
+                       [&] { return where("a failed read_line changed its variable"); });
+                break;
+            }
+            const std::size_t from = pos;
+            const std::string expected = fuzz::read_whole_line(m, pos);
+            expect(line == expected, [&] {
+                return where("read_line from byte " + std::to_string(from) + " gave " + shown(line) + ", the rules " +
+                             shown(expected));
+            });
+            break;
+        }
+        case 2: {
+            const char stop = draw.next(2) == 0 ? '\r' : static_cast<char>(draw.next(256));
+            trail += 't';
+            std::string bytes = "kept";
+            const bool ok = con.read_through(3, stop, bytes);
+            expect(ok == left, [&] { return where("read_through succeeded or failed wrongly"); });
+            if (!ok) {
+                expect(bytes == "kept" && con.error_number() == 62,
+                       [&] { return where("a failed read_through changed its variable"); });
+                break;
+            }
+            const std::size_t at = m.find(stop, pos);
+            const std::size_t end = at == std::string_view::npos ? m.size() : at + 1;
+            expect(bytes == "kept" + std::string(m.substr(pos, end - pos)),
+                   [&] { return where("read_through " + shown(std::string(1, stop)) + " gave " + shown(bytes)); });
+            pos = end;
+            break;
+        }
+        case 3: {
+            trail += 'p';
+            const std::string_view view = con.peek_bytes(3);
+            expect(view.empty() != left && view == m.substr(pos, view.size()),
+                   [&] { return where("peek_bytes showed " + shown(view)); });
+            const std::size_t count = draw.next(static_cast<unsigned>(std::min<std::size_t>(view.size(), 100000)) + 1);
+            con.skip_bytes(3, count);
+            pos += count;
+            break;
+        }
+        default:
+            trail += 'e';
+            expect(con.at_end(3) == !left && con.error_number() == 0, [&] { return where("at_end said otherwise"); });
+            break;
+        }
+        if (trail.size() > 120) trail.erase(0, trail.size() - 120);
+    }
+    con.close_file(3);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScratchFolder folder;
+    if (size == 0) return 0;
+    std::string file = (data[0] & 3) == 3 ? filler(kBufferBytes - (data[0] >> 2)) : std::string();
+    file.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    fuzz::write_file(kName, file);
+    const std::string_view m = fuzz::before_ctrl_z(file);
+    const Context context{file};
+
+    console::HeadlessBackend keys;
+    console::Console con(keys, "READ", "");
+    con.install_error_trap();
+    by_chars(con, m, context);
+    by_lines(con, m, context);
+    mixed(con, m, hash_of(file), context);
+    return 0;
+}
