@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,15 +123,13 @@ public:
     }
 
     // Reads to the end and waits for the program; its exit status, or -1.
-    int finish(long& peak_kib) {
+    int finish() {
         const auto deadline = Clock::now() + kStepTimeout;
         while (!closed_ && Clock::now() < deadline) read_for(std::chrono::milliseconds(50));
         if (!closed_) return -1;
         int status = 0;
-        rusage usage{};
-        if (::wait4(pid_, &status, 0, &usage) != pid_) return -1;
+        if (::waitpid(pid_, &status, 0) != pid_) return -1;
         reaped_ = true;
-        peak_kib = usage.ru_maxrss;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -192,7 +189,7 @@ TerminalFigures run_on_terminal(const std::string& program, const std::string& l
         }
         terminal.send(steps[step].keys);
     }
-    const int status = terminal.finish(figures.peak_kib);
+    const int status = terminal.finish();
     figures.total_bytes = terminal.bytes();
     figures.ended = status == 0;
     if (!figures.ended) figures.failure = "exit status " + std::to_string(status);

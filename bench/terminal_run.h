@@ -18,7 +18,6 @@ struct TerminalFigures {
     long pick_bytes = -1;      // written from the keys of step `measured` to the next step's text
     double pick_seconds = -1;
     long total_bytes = 0;
-    long peak_kib = 0;
     bool ended = false;  // every step was taken and the program ended with status 0
     std::string failure;
 };

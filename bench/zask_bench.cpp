@@ -5,7 +5,6 @@
 // Each run of a program is a process of its own (this bench, started again with --case),
 // so that its peak memory is its own: the program's code runs headless on scripted keys.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
@@ -13,12 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,23 +85,35 @@ public:
     std::vector<Clock::time_point> asked, handed, clock_reads;
 };
 
-// zask_bench --case zasktag|zaskline MODE LIST WORD CLOCK
-// Mode 1 or 2 (WORD "-" for none), then the first address (ZaskLine) and "y": the message
-// in timed.msg is rewritten. Prints the phases in seconds, one "name value" a line.
+// zask_bench --case zasktag|zaskline MODE LIST WORD NUMBER CLOCK
+// The mode (1-4) with the search word (modes 2 and 3) and the number of the line chosen
+// from the list page (modes 3 and 4; "-" where there is none), then the first address
+// (ZaskLine) and "y": timed.msg is rewritten. Prints the phases in seconds, a name and a
+// value a line:
+//   pass    - from the key that starts the work to the next wait: modes 1 and 2 up to the
+//             line fetched (ZaskTag asks for the confirmation, ZaskLine pauses on its
+//             banner and the pause reads the clock), modes 3 and 4 up to the list page
+//   fetch   - modes 1 and 2: from the random draw (which reads the clock) to the line
+//             fetched with its dots; modes 3 and 4: from the number to the next wait
+//   compose - ZaskLine: from the address number to the confirmation (the origin line made)
+//   copy    - from the "y" to the fsync of the copy; rewrite - to the end
 int run_case(const std::vector<std::string>& args) {
-    if (args.size() != 5) return 2;
+    if (args.size() != 6) return 2;
     const bool tagline = args[0] == "zasktag";
     const int mode = std::stoi(args[1]);
     const std::string& list = args[2];
     const std::string word = args[3] == "-" ? "" : args[3];
-    TimedKeys keys(std::stod(args[4]));
+    const std::string number = args[4] == "-" ? "" : args[4];
+    TimedKeys keys(std::stod(args[5]));
 
     using K = console::HeadlessBackend;
-    if (mode == 2) keys.keys({K::down});
+    for (int item = 1; item < mode; ++item) keys.keys({K::down});
     keys.keys({K::enter});
-    if (mode == 2) keys.type(word);
-    const std::size_t pass_key = keys.keys_left() - 1;  // the Enter that starts the pass
-    if (!tagline) keys.type("1");                         // the first address
+    if (mode == 2 || mode == 3) keys.type(word);
+    const std::size_t start_key = keys.keys_left() - 1;
+    if (mode >= 3) keys.type(number);
+    const std::size_t number_key = keys.keys_left() - 1;
+    if (!tagline) keys.type("1");  // the first address
     const std::size_t address_key = keys.keys_left() - 1;
     keys.type("y");
 
@@ -120,14 +130,18 @@ int run_case(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", error.what());
     }
     const auto end = Clock::now();
-    if (!ended || keys.handed.size() != keys.asked.size() || keys.clock_reads.empty()) return 1;
+    const bool random = mode <= 2;
+    if (!ended || keys.handed.size() != keys.asked.size() || (random && keys.clock_reads.size() < (tagline ? 1u : 2u)))
+        return 1;
 
-    // ZaskTag asks for the confirmation once it has fetched the line; ZaskLine pauses on its
-    // banner, and the pause reads the clock.
-    const auto fetched = tagline ? keys.asked.at(pass_key + 1) : keys.clock_reads.at(1);
-    std::printf("pass %.6f\n", seconds(fetched - keys.handed.at(pass_key)));
-    std::printf("fetch %.6f\n", seconds(fetched - keys.clock_reads.front()));
-    if (!tagline) std::printf("compose %.6f\n", seconds(keys.asked.at(address_key + 1) - keys.handed.at(address_key)));
+    const auto waited_after = [&](std::size_t key) { return keys.asked.at(key + 1); };
+    const auto fetched = !random || tagline ? waited_after(start_key) : keys.clock_reads.at(1);
+    std::printf("pass %.6f\n", seconds(fetched - keys.handed.at(start_key)));
+    if (random)
+        std::printf("fetch %.6f\n", seconds(fetched - keys.clock_reads.front()));
+    else
+        std::printf("fetch %.6f\n", seconds(waited_after(number_key) - keys.handed.at(number_key)));
+    if (!tagline) std::printf("compose %.6f\n", seconds(waited_after(address_key) - keys.handed.at(address_key)));
     const auto confirmed = keys.handed.back();
     if (!fsync_times().empty()) std::printf("copy %.6f\n", seconds(fsync_times().front() - confirmed));
     std::printf("rewrite %.6f\n", seconds(end - confirmed));
@@ -143,68 +157,133 @@ struct Outcome {
     std::map<std::string, double> figures;
 };
 
-// Runs a program with its standard output in `output` (a file), or read back into the
-// figures when `output` is empty; the time is from the start to the end of the process.
-Outcome run_process(const std::vector<std::string>& args, const std::string& output, bool plain_environment) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/local/bin:/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int pipe_fds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output.empty()) {
-        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+bool read_all(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
     }
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
-                                       plain_environment ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-    std::string text;
-    if (output.empty()) {
-        ::close(pipe_fds[1]);
-        char chunk[4096];
-        for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) != 0;) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            text.append(chunk, static_cast<std::size_t>(got));
-        }
-        ::close(pipe_fds[0]);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Outcome outcome;
-    outcome.seconds = seconds(Clock::now() - start);
-    outcome.peak_kib = usage.ru_maxrss;
-    outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto end = text.find('\n', at);
-        const std::string line = text.substr(at, end - at);
-        const auto space = line.find(' ');
-        if (space != std::string::npos) outcome.figures[line.substr(0, space)] = std::stod(line.substr(space + 1));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return outcome;
+    return true;
 }
 
-Outcome tool(const std::vector<std::string>& args, const std::string& output) { return run_process(args, output, true); }
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Starts the bench's runs from a small process of its own, made before the bench has grown:
+// the peak memory wait4 reports for a child includes the memory it was forked with, which
+// is then next to nothing. Each run's standard output goes to a file.
+class Launcher {
+public:
+    Launcher() {
+        int requests[2];
+        int replies[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        helper_ = ::fork();
+        if (helper_ < 0) throw std::runtime_error("fork");
+        if (helper_ == 0) {
+            ::close(requests[1]);
+            ::close(replies[0]);
+            serve(requests[0], replies[1]);
+        }
+        ::close(requests[0]);
+        ::close(replies[1]);
+        to_helper_ = requests[1];
+        from_helper_ = replies[0];
+    }
+    ~Launcher() {
+        ::close(to_helper_);
+        ::close(from_helper_);
+        ::waitpid(helper_, nullptr, 0);
+    }
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    // The time is from the start to the end of the process.
+    Outcome run(const std::vector<std::string>& args, const std::string& output, bool plain_environment) {
+        std::vector<std::string> request = {plain_environment ? "plain" : "inherited", fs::current_path().string(), output};
+        request.insert(request.end(), args.begin(), args.end());
+        const auto count = static_cast<std::uint32_t>(request.size());
+        bool sent = write_all(to_helper_, &count, sizeof count);
+        for (const std::string& text : request) {
+            const auto size = static_cast<std::uint32_t>(text.size());
+            sent = sent && write_all(to_helper_, &size, sizeof size) && write_all(to_helper_, text.data(), size);
+        }
+        Reply reply{};
+        if (!sent || !read_all(from_helper_, &reply, sizeof reply)) throw std::runtime_error("the launcher has gone");
+        return Outcome{reply.seconds, reply.peak_kib, reply.ok != 0, {}};
+    }
+
+private:
+    struct Reply {
+        double seconds;
+        long peak_kib;
+        int ok;
+    };
+
+    [[noreturn]] static void serve(int requests, int replies) {
+        for (;;) {
+            std::uint32_t count = 0;
+            if (!read_all(requests, &count, sizeof count)) std::_Exit(0);
+            std::vector<std::string> request(count);
+            for (std::string& text : request) {
+                std::uint32_t size = 0;
+                if (!read_all(requests, &size, sizeof size)) std::_Exit(0);
+                text.resize(size);
+                if (!read_all(requests, text.data(), size)) std::_Exit(0);
+            }
+            std::vector<char*> argv;
+            for (std::size_t i = 3; i < request.size(); ++i) argv.push_back(request[i].data());
+            argv.push_back(nullptr);
+            std::string locale = "LC_ALL=C";
+            std::string path = "PATH=/usr/local/bin:/usr/bin:/bin";
+            char* plain[] = {locale.data(), path.data(), nullptr};
+            // In the bench's folder, which the bench went to after this helper was made.
+            const int folder = ::open(request[1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int out = folder < 0 ? -1 : ::openat(folder, request[2].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const auto start = Clock::now();
+            const pid_t pid = out < 0 ? -1 : ::fork();
+            if (pid == 0) {
+                if (::fchdir(folder) != 0 || ::dup2(out, 1) < 0) std::_Exit(126);
+                ::execvpe(argv[0], argv.data(), request[0] == "plain" ? plain : environ);
+                std::_Exit(127);
+            }
+            int status = -1;
+            rusage usage{};
+            if (pid > 0) ::wait4(pid, &status, 0, &usage);
+            if (out >= 0) ::close(out);
+            if (folder >= 0) ::close(folder);
+            const Reply reply{seconds(Clock::now() - start), usage.ru_maxrss, pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0};
+            if (!write_all(replies, &reply, sizeof reply)) std::_Exit(0);
+        }
+    }
+
+    pid_t helper_ = -1;
+    int to_helper_ = -1;
+    int from_helper_ = -1;
+};
+
+Outcome tool(Launcher& launcher, const std::vector<std::string>& args, const std::string& output) {
+    return launcher.run(args, output, true);
+}
 
 struct Case {
     std::string program;  // zasktag or zaskline
     int mode = 1;
     std::string list;
-    std::string word;  // "-" for none
+    std::string word;    // "-" for none
+    std::string number;  // the line chosen from the list page, "-" for none
     std::string message;  // copied to timed.msg before the run
     std::string clock;    // the headless clock at the start (see pick_clock)
 };
@@ -218,15 +297,18 @@ std::string file_tail(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Outcome run_program(const Case& c) {
+Outcome run_program(Launcher& launcher, const Case& c) {
     fs::copy_file(c.message, "timed.msg", fs::copy_options::overwrite_existing);
     fs::remove("timed.$$$");
     ::sync();  // nothing of an earlier run is left to be written back
-    Outcome outcome =
-        run_process({"/proc/self/exe", "--case", c.program, std::to_string(c.mode), c.list, c.word, c.clock}, "", false);
+    Outcome outcome = launcher.run(
+        {"/proc/self/exe", "--case", c.program, std::to_string(c.mode), c.list, c.word, c.number, c.clock}, "case.out",
+        false);
     if (!outcome.ok) throw std::runtime_error(c.program + " did not finish its run on " + c.list);
     if (fs::exists("timed.$$$") || file_tail("timed.msg") == file_tail(c.message))
         throw std::runtime_error(c.program + " did not rewrite timed.msg");
+    std::ifstream figures("case.out");
+    for (std::string name; figures >> name;) figures >> outcome.figures[name];
     return outcome;
 }
 
@@ -258,15 +340,31 @@ struct Timing {
     double aim = 0;
 };
 
-void print_timing(const Timing& t) {
+// The targets met and missed so far.
+struct Tally {
+    int met = 0;
+    int missed = 0;
+    bool add(bool is_met) {
+        ++(is_met ? met : missed);
+        return is_met;
+    }
+};
+
+// A limit of 0: a figure to compare, without a target.
+void print_timing(Tally& tally, const Timing& t) {
     const double ratio = t.ours.value / t.theirs.value;
     char target[32];
+    if (t.limit <= 0) {
+        std::printf("  %-46s %7.3f s  %-34s %7.3f s  %5.2fx  %s\n", t.figure.c_str(), t.ours.value, t.reference.c_str(),
+                    t.theirs.value, ratio, "(no target)");
+        return;
+    }
     if (t.aim > 0)
         std::snprintf(target, sizeof target, "<= %.1fx (aim %.1fx)", t.limit, t.aim);
     else
         std::snprintf(target, sizeof target, "<= %.1fx", t.limit);
-    std::printf("  %-44s %7.3f s  %-34s %7.3f s  %5.2fx  %-20s %s\n", t.figure.c_str(), t.ours.value,
-                t.reference.c_str(), t.theirs.value, ratio, target, ratio <= t.limit ? "met" : "NOT MET");
+    std::printf("  %-46s %7.3f s  %-34s %7.3f s  %5.2fx  %-20s %s\n", t.figure.c_str(), t.ours.value,
+                t.reference.c_str(), t.theirs.value, ratio, target, tally.add(ratio <= t.limit) ? "met" : "NOT MET");
 }
 
 struct Check {
@@ -277,8 +375,9 @@ struct Check {
     bool below = false;  // the target is "under limit" rather than "at most limit"
 };
 
-void print_check(const Check& c) {
-    const bool met = c.below ? c.value < c.limit : c.value <= c.limit;
+void print_check(Tally& tally, const Check& c) {
+    // A figure below 0 is one that could not be measured.
+    const bool met = tally.add(c.value >= 0 && (c.below ? c.value < c.limit : c.value <= c.limit));
     char value[32], limit[32];
     if (c.unit == "s") {
         std::snprintf(value, sizeof value, "%.3f s", c.value);
@@ -347,138 +446,131 @@ Data make_data() {
     return data;
 }
 
-int run_bench(int runs) {
-    Folder folder{(fs::temp_directory_path() / "zask-bench-XXXXXX").string()};
-    if (::mkdtemp(folder.path.data()) == nullptr) return 1;
-    fs::current_path(folder.path);
-    std::printf("zask bench: %s\n", machine().c_str());
-    std::printf("in %s, Release build, references with LC_ALL=C and their output to a file;\n", folder.path.c_str());
-    std::printf("each time the best of %d runs\n\n", runs);
-    std::fflush(stdout);
+struct Context {
+    Launcher& launcher;
+    Data data;
+    std::string clock;  // for every run (see pick_clock)
+    std::string word{bench::kSearchWord};
+    std::string rare{bench::kRareWord};
+};
 
-    const Data data = make_data();
-    const bench::ListFacts& list = data.list;
-    const bench::ListFacts& big_list = data.big_list;
-    const long message_bytes = static_cast<long>(fs::file_size("message.orig"));
-    std::printf("list: %ld lines, %.1f MB, \"%s\" in %zu lines (%.2f%%) in mixed case, \"%s\" in line %ld only,\n",
-                list.lines, static_cast<double>(list.bytes) / 1e6, std::string(bench::kSearchWord).c_str(),
-                list.matching.size(), 100.0 * static_cast<double>(list.matching.size()) / static_cast<double>(list.lines),
-                std::string(bench::kRareWord).c_str(), bench::kRareLine);
-    std::printf("      %ld empty lines, %ld lines with code page 437 bytes above 127; also %ld lines (%.0f MB)\n",
-                list.empty_lines, list.high_byte_lines, big_list.lines, static_cast<double>(big_list.bytes) / 1e6);
-    std::printf("message: %.1f MB of text, quotes and empty lines ended by CR, then a tear and an origin line\n",
-                static_cast<double>(message_bytes) / 1e6);
-
-    double fraction = 0;
-    const double clock = pick_clock(fraction);
-    char clock_text[32];
-    std::snprintf(clock_text, sizeof clock_text, "%.2f", clock);
-    const std::string at(clock_text);
-    const long random_line = static_cast<long>(fraction * static_cast<double>(list.lines)) + 1;
-    const long match_line =
-        list.matching[static_cast<std::size_t>(fraction * static_cast<double>(list.matching.size()))];
-    std::printf("random draws at %.3f: mode 1 picks line %ld, mode 2 line %ld\n\n", fraction, random_line, match_line);
-    std::fflush(stdout);
-
-    const std::string word(bench::kSearchWord);
-    const std::string rare(bench::kRareWord);
+void speed(const Context& c, Tally& tally, int runs) {
     const std::string awk_line = "NR==" + std::to_string(bench::kRareLine);
-
-    Best grep, shuf, awk, cp, cp_sync_mv;
+    Best grep, grep_line, shuf, awk, cp, cp_sync_mv;
     struct Ours {
-        Best search, random, fetch, compose, copy, rewrite;
-        long peak_kib = 0;
+        Best search, random, fetch, compose, copy, rewrite, page_search, page_fetch, first_page, page_line;
     };
     std::map<std::string, Ours> ours;
     for (int run = 0; run < runs; ++run) {
         ::sync();
-        grep.add(tool({"grep", "-c", "-i", "-F", word, "tag.lin"}, "grep.out").seconds);
-        shuf.add(tool({"shuf", "-n", "1", "tag.lin"}, "shuf.out").seconds);
-        awk.add(tool({"awk", awk_line, "tag.lin"}, "awk.out").seconds);
+        grep.add(tool(c.launcher, {"grep", "-c", "-i", "-F", c.word, "tag.lin"}, "grep.out").seconds);
+        grep_line.add(tool(c.launcher, {"grep", "-n", "-i", "-F", c.rare, "tag.lin"}, "grep.out").seconds);
+        shuf.add(tool(c.launcher, {"shuf", "-n", "1", "tag.lin"}, "shuf.out").seconds);
+        awk.add(tool(c.launcher, {"awk", awk_line, "tag.lin"}, "awk.out").seconds);
         // Every copy goes to a new file: emptying an old one of 100 MB costs time of its own.
         fs::remove("copy.out");
         ::sync();
-        cp.add(tool({"cp", "message.orig", "copy.out"}, "cp.out").seconds);
+        cp.add(tool(c.launcher, {"cp", "message.orig", "copy.out"}, "cp.out").seconds);
         // What the program does in full: a copy made durable, then put over the old message.
         fs::remove("copy.out");
         fs::copy_file("message.orig", "target.msg", fs::copy_options::overwrite_existing);
         ::sync();
-        const double copied = tool({"cp", "message.orig", "copy.out"}, "cp.out").seconds;
-        const double synced = tool({"sync", "copy.out"}, "sync.out").seconds;
-        const double moved = tool({"mv", "copy.out", "target.msg"}, "mv.out").seconds;
+        const double copied = tool(c.launcher, {"cp", "message.orig", "copy.out"}, "cp.out").seconds;
+        const double synced = tool(c.launcher, {"sync", "copy.out"}, "sync.out").seconds;
+        const double moved = tool(c.launcher, {"mv", "copy.out", "target.msg"}, "mv.out").seconds;
         cp_sync_mv.add(copied + synced + moved);
 
         for (const std::string program : {"zasktag", "zaskline"}) {
             Ours& o = ours[program];
-            const Outcome random = run_program({program, 1, "tag.lin", "-", "message.orig", at});
+            const Outcome random = run_program(c.launcher, {program, 1, "tag.lin", "-", "-", "message.orig", c.clock});
             o.random.add(random.figures.at("pass"));
             o.copy.add(random.figures.at("copy"));
             o.rewrite.add(random.figures.at("rewrite"));
-            o.peak_kib = std::max(o.peak_kib, random.peak_kib);
-            const Outcome search = run_program({program, 2, "tag.lin", word, "small.orig", at});
-            o.search.add(search.figures.at("pass"));
-            o.peak_kib = std::max(o.peak_kib, search.peak_kib);
-            const Outcome fetch = run_program({program, 2, "tag.lin", rare, "small.orig", at});
+            o.search.add(run_program(c.launcher, {program, 2, "tag.lin", c.word, "-", "small.orig", c.clock}).figures.at("pass"));
+            const Outcome fetch = run_program(c.launcher, {program, 2, "tag.lin", c.rare, "-", "small.orig", c.clock});
             o.fetch.add(fetch.figures.at("fetch"));
             if (fetch.figures.contains("compose")) o.compose.add(fetch.figures.at("compose"));
+            // The list modes: the rare word's one match, then its number; the first page, then line 20.
+            const Outcome matches =
+                run_program(c.launcher, {program, 3, "tag.lin", c.rare, std::to_string(bench::kRareLine), "small.orig", c.clock});
+            // ZaskLine fetches the chosen line only once the address is chosen too.
+            const char* fetched = program == "zasktag" ? "fetch" : "compose";
+            o.page_search.add(matches.figures.at("pass"));
+            o.page_fetch.add(matches.figures.at(fetched));
+            const Outcome all = run_program(c.launcher, {program, 4, "tag.lin", "-", "20", "small.orig", c.clock});
+            o.first_page.add(all.figures.at("pass"));
+            o.page_line.add(all.figures.at(fetched));
         }
         std::fprintf(stderr, "  run %d of %d done\n", run + 1, runs);
     }
 
-    std::printf("Speed (ours: the program's code from the key that starts the work to the next screen that waits)\n");
-    std::printf("  %-44s %9s  %-34s %9s  %6s  %-20s %s\n", "figure", "ours", "reference", "", "ratio", "target", "");
+    std::printf("Speed: the program's own code, headless, from the key that starts the work to the next wait\n");
+    std::printf("  %-46s %9s  %-34s %9s  %6s  %-20s %s\n", "figure", "ours", "reference", "", "ratio", "target", "");
     const std::string fetch_name = "fetch line " + std::to_string(bench::kRareLine) + " with its dots";
     for (const std::string program : {"zasktag", "zaskline"}) {
         const Ours& o = ours[program];
-        print_timing({program + " mode 2: search, count, pick, fetch", o.search, "grep -c -i -F " + word, grep, 2.0, 1.6});
-        print_timing({program + " mode 1: count and fetch", o.random, "shuf -n 1", shuf, 0.5, 0});
-        print_timing({program + " " + fetch_name, o.fetch, "awk '" + awk_line + "'", awk, 0.5, 0});
+        print_timing(tally, {program + " mode 2: search, count, pick, fetch", o.search, "grep -c -i -F " + c.word, grep, 2.0, 1.6});
+        print_timing(tally, {program + " mode 1: count and fetch", o.random, "shuf -n 1", shuf, 0.5, 0});
+        print_timing(tally, {program + " " + fetch_name, o.fetch, "awk '" + awk_line + "'", awk, 0.5, 0});
         if (program == "zaskline")
-            print_timing({"zaskline origin line made (fetch, no dots)", o.compose, "awk '" + awk_line + "'", awk, 0.5, 0});
-        print_timing({program + " copy of the 100 MB message", o.copy, "cp", cp, 1.7, 0});
-        print_timing({program + " whole rewrite (copy, fsync, rename)", o.rewrite, "cp, sync of the copy, mv", cp_sync_mv,
+            print_timing(tally, {"zaskline origin line made (fetch, no dots)", o.compose, "awk '" + awk_line + "'", awk, 0.5, 0});
+        print_timing(tally, {program + " mode 3: page of matches (line " + std::to_string(bench::kRareLine) + ")",
+                             o.page_search, "grep -n -i -F " + c.rare, grep_line, 0, 0});
+        print_timing(tally, {program + " mode 3: that line fetched (no dots)", o.page_fetch, "awk '" + awk_line + "'", awk,
+                             0, 0});
+        std::printf("  %-46s %7.3f s, then line 20 fetched in %.3f s\n", (program + " mode 4: first page").c_str(),
+                    o.first_page.value, o.page_line.value);
+        print_timing(tally, {program + " copy of the 100 MB message", o.copy, "cp", cp, 1.7, 0});
+        print_timing(tally, {program + " whole rewrite (copy, fsync, rename)", o.rewrite, "cp, sync of the copy, mv", cp_sync_mv,
                       1.7, 0});
     }
     std::fflush(stdout);
+}
 
-    // Peak memory, each case a process of its own.
-    std::printf("\nPeak memory (mode 2 with \"%s\", then the rewrite; a few bytes per match may come on top)\n",
-                word.c_str());
+void memory(const Context& c, Tally& tally) {
+    std::printf("\nPeak memory, each run a process of its own (mode 2 with \"%s\", then the rewrite)\n", c.word.c_str());
+    std::printf("  %-60s %10s\n", "run", "peak");
+    struct MemoryCase {
+        const char* list;
+        const bench::ListFacts& facts;
+        const char* message;
+        const char* label;
+    };
+    const MemoryCase cases[] = {
+        {"tag.lin", c.data.list, "small.orig", "1M lines, 1 MB message"},
+        {"tag5.lin", c.data.big_list, "small.orig", "5M lines, 1 MB message"},
+        {"tag.lin", c.data.list, "message.orig", "1M lines, 100 MB message"},
+        {"tag5.lin", c.data.big_list, "message.orig", "5M lines, 100 MB message"},
+    };
+    // What any run started this way shows at least, from the launcher it was forked from.
+    std::printf("  %-60s %6ld KiB\n", "true(1), started the same way",
+                tool(c.launcher, {"true"}, "true.out").peak_kib);
     for (const std::string program : {"zasktag", "zaskline"}) {
-        const long empty = run_program({program, 2, "tiny.lin", word, "tiny.orig", at}).peak_kib;
-        std::printf("  %-60s %10ld KiB\n", (program + ", empty run (one line, one short message)").c_str(), empty);
-        struct MemoryCase {
-            const char* list;
-            long lines;
-            std::size_t matches;
-            const char* message;
-            const char* label;
-        };
-        const MemoryCase cases[] = {
-            {"tag.lin", list.lines, list.matching.size(), "small.orig", "1M lines, 1 MB message"},
-            {"tag5.lin", big_list.lines, big_list.matching.size(), "small.orig", "5M lines, 1 MB message"},
-            {"tag.lin", list.lines, list.matching.size(), "message.orig", "1M lines, 100 MB message"},
-            {"tag5.lin", big_list.lines, big_list.matching.size(), "message.orig", "5M lines, 100 MB message"},
-        };
-        for (const MemoryCase& c : cases) {
-            const long peak = run_program({program, 2, c.list, word, c.message, at}).peak_kib;
-            print_check({program + ", " + c.label + " (" + std::to_string(c.matches) + " matches), over the empty run",
-                         static_cast<double>(peak - empty), static_cast<double>(kMemoryAllowanceKib), "KiB"});
+        const Outcome empty = run_program(c.launcher, {program, 2, "tiny.lin", c.word, "-", "tiny.orig", c.clock});
+        std::printf("  %-60s %6ld KiB\n", (program + ", empty run (a one-line list, a 77-byte message)").c_str(),
+                    empty.peak_kib);
+        for (const MemoryCase& m : cases) {
+            const Outcome run = run_program(c.launcher, {program, 2, m.list, c.word, "-", m.message, c.clock});
+            const std::string name = program + ", " + m.label + " (" + std::to_string(m.facts.matching.size()) + " matches)";
+            std::printf("  %-60s %6ld KiB\n", name.c_str(), run.peak_kib);
+            print_check(tally, {"    over the empty run", static_cast<double>(run.peak_kib - empty.peak_kib),
+                         static_cast<double>(kMemoryAllowanceKib), "KiB"});
         }
         std::fflush(stdout);
     }
+}
 
-    // The real programs on a terminal.
-    std::printf("\nTerminal traffic and idle cost (the real program on an 80x25 pseudo-terminal)\n");
+void terminal(const Context& c, Tally& tally) {
+    std::printf("\nTerminal traffic and idle cost: the real program on an 80x25 pseudo-terminal\n");
     fs::copy_file("small.orig", "timed.msg", fs::copy_options::overwrite_existing);
     const std::string down = "\x1b[B";
     const std::vector<bench::TerminalStep> tag_steps = {{"", down},
                                                         {"Random match of a search string", "\r"},
-                                                        {"Enter a search string", rare + "\r"},
+                                                        {"Enter a search string", c.rare + "\r"},
                                                         {"Okay?", "y\r"}};
     const std::vector<bench::TerminalStep> line_steps = {{"", down},
                                                          {"Random match of a search string", "\r"},
-                                                         {"Enter search string for a random match", rare + "\r"},
+                                                         {"Enter search string for a random match", c.rare + "\r"},
                                                          {"Choose a number", "1\r"},
                                                          {"Okay?", "y\r"}};
     const struct {
@@ -489,16 +581,60 @@ int run_bench(int runs) {
     for (const auto& p : programs) {
         const bench::TerminalFigures t = bench::run_on_terminal(p.path, "tag.lin", "Highlight desired option", p.steps, 2);
         if (!t.ended) std::printf("  %s: the run did not finish: %s\n", p.name.c_str(), t.failure.c_str());
-        print_check({p.name + ": bytes written in the 5 s after the menu's first frame", static_cast<double>(t.idle_bytes), 0,
+        print_check(tally, {p.name + ": bytes written in the 5 s after the menu's first frame", static_cast<double>(t.idle_bytes), 0,
                      "B"});
-        print_check({p.name + ": CPU time of 10 s waiting at the menu", t.idle_cpu, 0.1, "s", true});
+        print_check(tally, {p.name + ": CPU time of 10 s waiting at the menu", t.idle_cpu, 0.1, "s", true});
         char took[32];
         std::snprintf(took, sizeof took, " (%.2f s)", t.pick_seconds);
-        print_check({p.name + ": bytes written for the pick of line " + std::to_string(bench::kRareLine) + took,
+        print_check(tally, {p.name + ": bytes written for the pick of line " + std::to_string(bench::kRareLine) + took,
                      static_cast<double>(t.pick_bytes), 200'000, "B", true});
-        std::printf("  %-60s %10ld KiB\n", (p.name + ": peak memory of the whole terminal run").c_str(), t.peak_kib);
         std::fflush(stdout);
     }
+}
+
+// zask_bench [RUNS] [speed] [memory] [terminal]: all three parts unless some are named.
+int run_bench(Launcher& launcher, int runs, const std::vector<std::string>& parts) {
+    const auto wanted = [&](const char* part) {
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
+    Folder folder{(fs::temp_directory_path() / "zask-bench-XXXXXX").string()};
+    if (::mkdtemp(folder.path.data()) == nullptr) return 1;
+    fs::current_path(folder.path);
+    std::printf("zask bench: %s\n", machine().c_str());
+    std::printf("in %s, Release build, references with LC_ALL=C and their output to a file;\n", folder.path.c_str());
+    std::printf("each time the best of %d runs\n\n", runs);
+    std::fflush(stdout);
+
+    Context c{launcher, make_data(), ""};
+    const bench::ListFacts& list = c.data.list;
+    const bench::ListFacts& big_list = c.data.big_list;
+    const long message_bytes = static_cast<long>(fs::file_size("message.orig"));
+    std::printf("list: %ld lines, %.1f MB, \"%s\" in %zu lines (%.2f%%) in mixed case, \"%s\" in line %ld only,\n",
+                list.lines, static_cast<double>(list.bytes) / 1e6, c.word.c_str(), list.matching.size(),
+                100.0 * static_cast<double>(list.matching.size()) / static_cast<double>(list.lines), c.rare.c_str(),
+                bench::kRareLine);
+    std::printf("      %ld empty lines, %ld lines with code page 437 bytes above 127; also %ld lines (%.0f MB)\n",
+                list.empty_lines, list.high_byte_lines, big_list.lines, static_cast<double>(big_list.bytes) / 1e6);
+    std::printf("message: %.1f MB of text, quotes and empty lines ended by CR, then a tear and an origin line\n",
+                static_cast<double>(message_bytes) / 1e6);
+
+    double fraction = 0;
+    char clock_text[32];
+    std::snprintf(clock_text, sizeof clock_text, "%.2f", pick_clock(fraction));
+    c.clock = clock_text;
+    const long random_line = static_cast<long>(fraction * static_cast<double>(list.lines)) + 1;
+    const long match_line = list.matching[static_cast<std::size_t>(fraction * static_cast<double>(list.matching.size()))];
+    std::printf("random draws at %.3f: mode 1 picks line %ld, mode 2 line %ld\n\n", fraction, random_line, match_line);
+    std::fflush(stdout);
+
+    Tally tally;
+    if (wanted("speed")) speed(c, tally, runs);
+    if (wanted("memory")) memory(c, tally);
+    if (wanted("terminal")) terminal(c, tally);
+    if (tally.missed == 0)
+        std::printf("\nall %d targets met\n", tally.met);
+    else
+        std::printf("\n%d of %d targets NOT MET\n", tally.missed, tally.met + tally.missed);
     return 0;
 }
 
@@ -513,8 +649,10 @@ int main(int argc, char** argv) {
             make_data();
             return 0;
         }
-        const int runs = args.empty() ? kDefaultRuns : std::max(1, std::stoi(args[0]));
-        return run_bench(runs);
+        Launcher launcher;  // first of all, while the bench is small
+        const bool counted = !args.empty() && std::isdigit(static_cast<unsigned char>(args[0][0])) != 0;
+        const int runs = counted ? std::max(1, std::stoi(args[0])) : kDefaultRuns;
+        return run_bench(launcher, runs, {args.begin() + (counted ? 1 : 0), args.end()});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zask_bench: %s\n", error.what());
         return 1;

@@ -425,6 +425,20 @@ long Console::count_lines(int number, std::string& line) {
     return lines;
 }
 
+long Console::read_each_line(int number, std::string& line, const std::function<void(std::string_view)>& each) {
+    long lines = 0;
+    while (!at_end(number)) {
+        // As in count_lines: the loop would never end on a channel not open for reading.
+        Channel* ch = channel(number);
+        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
+        lines += ch->give_lines(each);
+        read_line(number, line);
+        each(line);
+        ++lines;
+    }
+    return lines;
+}
+
 void Console::read_lines(int number, long count, std::string& line) {
     while (count > 0) {
         if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)

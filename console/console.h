@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,10 @@ public:
     long count_lines(int channel, std::string& line);
     // What read_line(channel, line) `count` times over gives, the same way.
     void read_lines(int channel, long count, std::string& line);
+    // What `while (!at_end(channel)) { read_line(channel, line); each(line); ++n; }` does, n
+    // returned, without a copy of each line: `each` may be given a view into the buffer,
+    // which lasts until it returns.
+    long read_each_line(int channel, std::string& line, const std::function<void(std::string_view)>& each);
     bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file: what read_char would give byte by byte. On failure nothing is appended.

@@ -282,9 +282,15 @@ void Channel::look_at_lines() {
 #endif
     std::uint64_t crs = 0;
     for (std::size_t k = 0; k < left; ++k) {
+        const std::size_t bit = k % 64;
+        if (bit == 0 && k > 0) {
+            cr_before = crs >> 63;
+            cr_bits_[word++] = crs;
+            crs = 0;
+        }
         const auto c = static_cast<unsigned char>(at[k]);
-        const bool after_cr = k == 0 ? cr_before != 0 : ((crs >> (k - 1)) & 1) != 0;
-        if (c == 13) crs |= std::uint64_t{1} << k;
+        const bool after_cr = bit == 0 ? cr_before != 0 : ((crs >> (bit - 1)) & 1) != 0;
+        if (c == 13) crs |= std::uint64_t{1} << bit;
         if (c == 0) nul = true;
         if (c == 10 && !after_cr) lone_lfs = 1;
     }
@@ -335,6 +341,21 @@ long Channel::skip_lines(long most) {
     position_ = nth_cr(position_, taken, seen) + 1;
     if (buffer_[position_] == 10) ++position_;
     return static_cast<long>(taken);
+}
+
+long Channel::give_lines(const std::function<void(std::string_view)>& each) {
+    if (peek() < 0 || !noted_line()) return 0;
+    long given = 0;
+    for (std::size_t cr = next_cr(position_); cr != kNone;) {
+        const std::size_t next = cr + 1 + (buffer_[cr + 1] == 10 ? 1 : 0);
+        const std::size_t after = next < noted_end_ && buffer_[next] != 10 ? next_cr(next) : kNone;
+        if (after == kNone) break;  // the last whole line
+        each({buffer_.data() + position_, cr - position_});
+        position_ = next;
+        cr = after;
+        ++given;
+    }
+    return given;
 }
 
 bool Channel::read_through(char stop, std::string& bytes) {

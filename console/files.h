@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,10 @@ public:
     // for read_line, so a line skipped is never the last one read. Returns how many it took
     // (often 0: read_line goes on working as ever).
     long skip_lines(long most);
+    // Hands over, as read_line would give them, the lines that are already buffered whole,
+    // but the last of them, which stays for read_line; each is a view that lasts until
+    // `each` returns. Returns how many it handed over.
+    long give_lines(const std::function<void(std::string_view)>& each);
     // The error number of a failed read of the file (0 when none): the end of the data
     // that read_line and at_end see is then not the end of the file.
     int read_error() const { return read_error_; }

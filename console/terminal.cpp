@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "console/console.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr std::array<int, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kFlushIntervalMs = 33;   // about 30 screens a second during long output
-constexpr int kIdlePollMs = 5;         // an empty poll_key sleeps this long
+constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
 constexpr int kWaitSliceMs = 250;      // a blocked wait still looks at signals this often
 constexpr int kSleepSliceMs = 50;
 constexpr int kMaxCheckInterval = 256;
@@ -192,8 +193,13 @@ std::string ScreenWriter::render(const Screen& screen) {
     const auto changed = [&](int row, int column) {
         return full || screen.cell(row, column) != shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
     };
+    // A program that waits at a menu prints the same cells again and again: one look at all
+    // of them finds that nothing is to be sent. Cells have no padding, so their bytes
+    // compare as the cells do.
+    static_assert(sizeof(Cell) == 3);
+    const bool same_cells = !full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0;
     bool wrote = false;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = same_cells ? kRows + 1 : 1; row <= kRows; ++row) {
         int column = 1;
         while (column <= kColumns) {
             if (!changed(row, column)) {
@@ -387,15 +393,18 @@ void TerminalBackend::wait_input(int timeout_ms) {
 
 std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
     handle_signals(screen);
-    wait_input(0);
-    if (auto key = decoder_.next()) return key;
     if (!wait) {
+        // One poll, which returns at once when a key is there: a program that polls while
+        // it waits wakes as seldom as it can.
+        if (auto key = decoder_.next()) return key;
         const int timeout = decoder_.waiting()
                                 ? static_cast<int>(std::min<std::int64_t>(decoder_.ms_until_settled(), kIdlePollMs))
                                 : kIdlePollMs;
         wait_input(timeout);
         return decoder_.next();
     }
+    wait_input(0);
+    if (auto key = decoder_.next()) return key;
     for (;;) {
         const int timeout = decoder_.waiting() ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
                                                : kWaitSliceMs;

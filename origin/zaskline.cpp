@@ -201,11 +201,10 @@ bool ZaskLine::random_pick() {
     match_table_.clear();
     std::string line;
     if (random_search_flag_) {
-        while (!con_.at_end(kList)) {
-            con_.read_line(kList, line);
-            if (matches(line, random_search_text_)) match_table_.push_back(line_counter_);
+        con_.read_each_line(kList, line, [&](std::string_view text) {
+            if (matches(text, random_search_text_)) match_table_.push_back(line_counter_);
             ++line_counter_;
-        }
+        });
     } else {
         line_counter_ += con_.count_lines(kList, line);
     }

@@ -213,11 +213,10 @@ void ZaskTag::random_selection() {
     // One pass over the list; only the numbers of the matching lines are kept.
     match_table_.clear();
     if (mode_ == random_match) {
-        while (!con_.at_end(kList)) {
-            con_.read_line(kList, line_text_);
-            if (matches(line_text_)) match_table_.push_back(line_counter_);
+        con_.read_each_line(kList, line_text_, [&](std::string_view text) {
+            if (matches(text)) match_table_.push_back(line_counter_);
             ++line_counter_;
-        }
+        });
     } else {
         line_counter_ += con_.count_lines(kList, line_text_);
     }

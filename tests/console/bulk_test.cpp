@@ -1,0 +1,216 @@
+// Files read and written in bulk: count_lines, read_lines, read_each_line and read_line on
+// files of many buffers give the lines the rules of the PC text file give, and big and
+// small writes mixed keep every byte in order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
+
+// The lines read_line gives, taken byte by byte: Ctrl-Z ends the file, NUL is dropped, a
+// line ends at a CR (a LF right after it goes with it), and a LF inside a line stays there,
+// as does a CR right after such a LF.
+std::vector<std::string> model_lines(std::string_view bytes) {
+    if (const auto z = bytes.find('\x1a'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::string line;
+        bool after_lf = false;
+        while (i < bytes.size()) {
+            const char c = bytes[i++];
+            if (c == '\0') continue;
+            if (c == '\r' && !after_lf) {
+                if (i < bytes.size() && bytes[i] == '\n') ++i;
+                break;
+            }
+            after_lf = c == '\n';
+            line += c;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class Bytes {
+public:
+    explicit Bytes(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t below(std::uint32_t n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % n;
+    }
+    std::string text(std::size_t size) {
+        std::string out;
+        for (std::size_t k = 0; k < size; ++k) out += static_cast<char>('a' + below(26));
+        return out;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// About 300 KB of lines: several buffers of the console's reading (64 KiB), with line ends
+// falling everywhere in them.
+std::string many_lines(std::uint32_t seed, const std::vector<std::string>& ends, std::size_t size = 300000) {
+    Bytes random(seed);
+    std::string out;
+    while (out.size() < size) out += random.text(random.below(150)) + ends[random.below(static_cast<std::uint32_t>(ends.size()))];
+    return out;
+}
+
+// A CR as the last byte of each 64 KiB, its LF the first of the next.
+std::string split_line_ends() {
+    std::string out;
+    for (int k = 1; k <= 4; ++k) {
+        out += std::string(static_cast<std::size_t>(k) * 65536 - 1 - out.size(), 'x');
+        out += "\r\n";
+    }
+    return out + "end";
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<Case> cases() {
+    std::string odd_middle = many_lines(3, {"\r\n"}, 100000);
+    odd_middle += std::string("a\0b\r\n", 5) + "lone\nlf\r\n" + many_lines(4, {"\r\n"}, 200000);
+    std::string ctrl_z = many_lines(5, {"\r\n"}) + "\x1a" + many_lines(6, {"\r\n"}, 1000);
+    std::string long_lines = many_lines(7, {"\r\n"}, 50000) + std::string(150000, 'q') + "\r\n" +
+                             many_lines(8, {"\r"}, 50000) + std::string(70000, 'w');
+    return {
+        {"CrLf", many_lines(1, {"\r\n"})},
+        {"CrOnly", many_lines(2, {"\r"})},
+        {"MixedEnds", many_lines(9, {"\r\n", "\r", "\r\r", "\r\n\r\n"})},
+        {"OddBytesEverywhere", many_lines(10, {"\r\n", "\r", "\n", std::string("\0\r", 2), "\n\r", "\n\r\r", "\r\n\n"})},
+        {"OddBytesInTheMiddle", odd_middle},
+        {"NulHereAndThere", many_lines(15, {"\r\n", "\r\n", "\r\n", std::string("\0\r\n", 3)})},
+        {"LoneLfHereAndThere", many_lines(16, {"\r\n", "\r\n", "\r\n", "\n"})},
+        {"LfCrHereAndThere", many_lines(17, {"\r\n", "\r\n", "\r\n", "\n\r"})},
+        {"CtrlZAfterManyLines", ctrl_z},
+        {"LongLines", long_lines},
+        {"LineEndsSplitAcrossBuffers", split_line_ends()},
+        {"LastLineWithoutEnd", many_lines(11, {"\r\n"}) + "no end"},
+        {"EndsWithCr", many_lines(12, {"\r"}) + "\r"},
+        {"EmptyFile", ""},
+        {"OnlyLineEnds", std::string(200000, '\r')},
+    };
+}
+
+struct BulkTest : ::testing::Test {
+    testing_support::ScratchDir dir;
+    console::HeadlessBackend keys;
+    console::Console con{keys, "TEST", ""};
+    void SetUp() override { con.install_error_trap(); }
+};
+
+TEST_F(BulkTest, EveryWayOfReadingGivesTheLinesOfTheRules) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        write_file("list.txt", c.bytes);
+        const std::vector<std::string> want = model_lines(c.bytes);
+        con.set_error_number(0);
+
+        con.open_read("list.txt", 1);
+        std::vector<std::string> got;
+        std::string line;
+        while (!con.at_end(1)) {
+            ASSERT_TRUE(con.read_line(1, line));
+            got.push_back(line);
+        }
+        con.close_file(1);
+        EXPECT_EQ(got, want);
+
+        con.open_read("list.txt", 1);
+        line = "kept";
+        EXPECT_EQ(con.count_lines(1, line), static_cast<long>(want.size()));
+        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+        con.close_file(1);
+
+        con.open_read("list.txt", 1);
+        line = "kept";
+        got.clear();
+        EXPECT_EQ(con.read_each_line(1, line, [&](std::string_view text) { got.emplace_back(text); }),
+                  static_cast<long>(want.size()));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+        con.close_file(1);
+
+        // A row of dots at a time, as the pickers fetch a line.
+        for (const long chunk : {1L, 37L, 80L, 5000L}) {
+            SCOPED_TRACE(chunk);
+            con.open_read("list.txt", 1);
+            long taken = 0;
+            while (taken + chunk <= static_cast<long>(want.size())) {
+                con.read_lines(1, chunk, line);
+                taken += chunk;
+                ASSERT_EQ(line, want[static_cast<std::size_t>(taken - 1)]);
+            }
+            con.close_file(1);
+        }
+        EXPECT_EQ(con.error_number(), 0);
+
+        // Past the end: the last line read stays, and the failure is recorded.
+        con.open_read("list.txt", 1);
+        line = "kept";
+        con.read_lines(1, static_cast<long>(want.size()) + 5, line);
+        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+        EXPECT_EQ(con.error_number(), 62);
+        con.close_file(1);
+    }
+}
+
+TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {
+    // The message scanner takes a line up to its CR, then reads the next one whole; a CR
+    // right after that LF stays in the line.
+    const std::string rest = "\n\rnext\r\n" + many_lines(14, {"\r\n"}, 1000);
+    write_file("m.txt", many_lines(13, {"\r\n"}, 1000) + "tear\r" + rest);
+    const std::vector<std::string> want = model_lines(rest);
+    for (const long count : {1L, 2L, 10L}) {
+        SCOPED_TRACE(count);
+        con.open_read("m.txt", 1);
+        std::string bytes;
+        while (!bytes.ends_with("tear\r")) {
+            bytes.clear();
+            ASSERT_TRUE(con.read_through(1, '\r', bytes));
+        }
+        std::string line;
+        con.read_lines(1, count, line);
+        EXPECT_EQ(line, want[static_cast<std::size_t>(count - 1)]);
+        con.close_file(1);
+    }
+    EXPECT_EQ(want[0], "\n\rnext");
+}
+
+TEST_F(BulkTest, BigAndSmallWritesKeepEveryByteInOrder) {
+    Bytes random(21);
+    std::string want;
+    con.open_write("out.txt", 2);
+    for (const std::size_t size : {1u, 70000u, 3u, 200000u, 16383u, 16384u, 65536u, 131072u, 5u, 262144u, 300000u,
+                                   2u, 65535u, 262143u, 1u, 40000u, 40000u, 40000u, 7u, 524288u}) {
+        const std::string piece = random.text(size);
+        con.write_text(2, piece);
+        want += piece;
+        con.write_line(2, "line");
+        want += "line\r\n";
+    }
+    EXPECT_TRUE(con.sync_file(2));
+    const std::string last = random.text(100000) + "tail";
+    con.write_text(2, last);
+    want += last;
+    con.close_file(2);
+    EXPECT_EQ(con.error_number(), 0);
+    const std::string got = read_file("out.txt");
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
+}  // namespace
