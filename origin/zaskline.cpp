@@ -30,8 +30,6 @@ const std::array<std::string, 4> kLabels = {
     "Show all origin lines",
 };
 
-bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
-
 // What ZaskLine does with each line of the message: the new origin line takes the place of
 // the old one, or goes at the end under a new tear line, and no other line is lost.
 class OriginActions : public picker::ScanActions {
@@ -63,10 +61,6 @@ public:
         return picker::Next::next_line;
     }
 
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
-        copy.write_text(line);
-        return picker::Next::next_line;
-    }
 
     void final_line(picker::MessageCopy& copy, std::string_view line) override {
         if (picker::is_origin_line(line)) {
@@ -74,10 +68,7 @@ public:
             return;
         }
         // The user's last line stays; a closing tear line gives way to the new one.
-        if (!line.empty() && !picker::is_tear_line(line)) {
-            copy.write_text(line);
-            if (!ends_a_line(line.back())) copy.write_text("\r");
-        }
+        if (!picker::is_tear_line(line)) copy.keep_line(line);
         copy.write_line(kSeparatorLine);
         copy.write_line(kTearLine);
         copy.write_line(origin_line_);

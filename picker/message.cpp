@@ -29,6 +29,16 @@ void MessageCopy::write_text(std::string_view bytes) { console_.write_text(out_,
 
 void MessageCopy::write_line(std::string_view text) { console_.write_line(out_, text); }
 
+void MessageCopy::keep_line(std::string_view line) {
+    write_text(line);
+    if (!line.empty() && line.back() != '\r' && line.back() != '\n') write_text("\r");
+}
+
+Next ScanActions::other_line(MessageCopy& copy, std::string_view line) {
+    copy.write_text(line);
+    return Next::next_line;
+}
+
 bool MessageCopy::failed() const {
     return failed_ || console_.file_error(in_) != 0 || console_.file_error(out_) != 0;
 }

@@ -60,7 +60,8 @@ public:
     virtual ~ScanActions() = default;
     virtual Next tear_line(MessageCopy& copy, std::string_view line, const FollowingLine& following) = 0;
     virtual Next origin_line(MessageCopy& copy, std::string_view line, const FollowingLine& following) = 0;
-    virtual Next other_line(MessageCopy& copy, std::string_view line) = 0;
+    // Copies the lines as they are; a program rarely needs anything else here.
+    virtual Next other_line(MessageCopy& copy, std::string_view line);
     virtual void final_line(MessageCopy& copy, std::string_view line) = 0;
 };
 
@@ -84,6 +85,9 @@ public:
     void write_text(std::string_view bytes);
     // The text followed by CR LF.
     void write_line(std::string_view text);
+    // A last line kept as it is, ended by a CR when it is not empty and ends in neither CR
+    // nor LF, so that what is written after it starts a line of its own.
+    void keep_line(std::string_view line);
 
     // Runs the scanner with the program's actions until one of them ends it.
     void scan(ScanActions& actions);

@@ -29,8 +29,6 @@ const std::array<std::string, 4> kLabels = {
     "Show all taglines",
 };
 
-bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
-
 // What ZaskTag does with each line of the message: the tagline goes in front of the tear
 // line, and no byte of the message is lost on the way.
 class TaglineActions : public picker::ScanActions {
@@ -65,15 +63,11 @@ public:
         return picker::Next::end_scan;
     }
 
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
-        copy.write_text(line);
-        return picker::Next::next_line;
-    }
 
     void final_line(picker::MessageCopy& copy, std::string_view line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
-            copy.write_text(ends_a_line(line.back()) ? line.substr(0, line.size() - 1) : line);
+            copy.write_text(line.back() == '\r' || line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
             copy.write_text("\r");
             return;
         }
@@ -81,8 +75,7 @@ public:
         // stays behind it.
         const bool tear = picker::is_tear_line(line);
         if (tear) insert(copy);
-        copy.write_text(line);
-        if (!line.empty() && !ends_a_line(line.back())) copy.write_text("\r");
+        copy.keep_line(line);
         if (!tear) insert(copy);
     }
 
