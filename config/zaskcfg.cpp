@@ -1,5 +1,6 @@
 #include "config/zaskcfg.h"
 
+#include "console/runs.h"
 #include "console/text.h"
 
 namespace zaskcfg {
@@ -62,12 +63,8 @@ void run(console::Console& con) {
     con.close_file(kChannel);
     double_blank_line(con);
 
-    con.set_colour(14, 0);
-    con.print_text("  Config file");
-    con.set_colour(15, 0);
-    con.print_text(" ZASKTAG.INI");
-    con.set_colour(14, 0);
-    con.print_line(" created");
+    console::print_runs(con, {{14, 0, "  Config file"}, {15, 0, " ZASKTAG.INI"}, {14, 0, " created"}});
+    con.print_line();
     for (int i = 0; i < 5; ++i) blank_line(con);
     con.end_program();
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "console/pc_keys.h"
 #include "console/text.h"
 
 namespace console {
@@ -37,27 +38,6 @@ enum Operation : int {
 constexpr std::size_t kMaxAnswer = 255;
 
 }  // namespace
-
-std::string error_text(int number) {
-    switch (number) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 58: return "File already exists";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 70: return "Permission denied";
-    case 74: return "Rename across disks";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Unprintable error";
-    }
-}
 
 Console::Console(Backend& backend, std::string program_name, std::string tail)
     : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
@@ -199,6 +179,58 @@ struct Console::Edit {
         show_cursor();
         return true;
     }
+
+    // The editing keys without a character: moving, Insert and Delete.
+    void extended(ScanCode scan) {
+        switch (scan) {
+        case ScanCode::left:
+            if (cursor > 0) --cursor;
+            break;
+        case ScanCode::right:
+            if (cursor < answer.size()) ++cursor;
+            break;
+        case ScanCode::home: cursor = 0; break;
+        case ScanCode::end: cursor = answer.size(); break;
+        case ScanCode::insert: insert = !insert; break;
+        case ScanCode::del:
+            if (cursor < answer.size()) {
+                const std::size_t old = answer.size();
+                answer.erase(cursor, 1);
+                draw_from(cursor, old);
+            }
+            break;
+        default: break;
+        }
+        show_cursor();
+    }
+
+    // A key with a character other than Enter and Ctrl+C; false when it must be refused
+    // with a beep (the answer is full).
+    bool character(unsigned char byte) {
+        const std::size_t old = answer.size();
+        switch (byte) {
+        case 8:
+            if (cursor > 0) {
+                --cursor;
+                answer.erase(cursor, 1);
+                draw_from(cursor, old);
+            }
+            return true;
+        case 27:
+            answer.clear();
+            cursor = 0;
+            draw_from(0, old);
+            return true;
+        case 9:
+            do {
+                if (!type(' ')) return false;
+            } while (cursor % 8 != 0);
+            return true;
+        default:
+            if (byte < 32 && byte != 0) return true;  // other control keys do nothing here
+            return type(static_cast<char>(byte));
+        }
+    }
 };
 
 std::string Console::edit_answer() {
@@ -211,71 +243,28 @@ std::string Console::edit_answer() {
             screen_.ring_bell();
             continue;
         }
-        const std::string& code = key.code;
-        const std::size_t old = edit.answer.size();
-        if (code.size() == 2 && code[0] == '\0') {
-            switch (code[1]) {
-            case 'K':
-                if (edit.cursor > 0) --edit.cursor;
-                break;
-            case 'M':
-                if (edit.cursor < edit.answer.size()) ++edit.cursor;
-                break;
-            case 'G': edit.cursor = 0; break;
-            case 'O': edit.cursor = edit.answer.size(); break;
-            case 'R': edit.insert = !edit.insert; break;
-            case 'S':
-                if (edit.cursor < edit.answer.size()) {
-                    edit.answer.erase(edit.cursor, 1);
-                    edit.draw_from(edit.cursor, old);
-                }
-                break;
-            default: break;
-            }
-            edit.show_cursor();
+        ScanCode scan{};
+        if (scan_code_of(key.code, scan)) {
+            edit.extended(scan);
             continue;
         }
-        if (code.size() != 1) continue;
-        const auto byte = static_cast<unsigned char>(code[0]);
-        switch (byte) {
-        case 13: {
+        if (key.code.size() != 1) continue;
+        const auto byte = static_cast<unsigned char>(key.code[0]);
+        if (byte == 13) {
             screen_.set_prompting(false);
             const auto [row, column] = edit.place(edit.answer.size(), true);
             screen_.place_cursor(row, column);
             changed();
             return edit.answer;
         }
-        case 3:
+        if (byte == 3) {
             screen_.set_prompting(false);
             edit.cursor = edit.answer.size();
             edit.show_cursor();
             print_line("*Break*");
             end_program();
-        case 8:
-            if (edit.cursor > 0) {
-                --edit.cursor;
-                edit.answer.erase(edit.cursor, 1);
-                edit.draw_from(edit.cursor, old);
-            }
-            break;
-        case 27:
-            edit.answer.clear();
-            edit.cursor = 0;
-            edit.draw_from(0, old);
-            break;
-        case 9:
-            do {
-                if (!edit.type(' ')) {
-                    screen_.ring_bell();
-                    break;
-                }
-            } while (edit.cursor % 8 != 0);
-            break;
-        default:
-            if (byte < 32 && byte != 0) break;  // other control keys do nothing here
-            if (!edit.type(static_cast<char>(byte))) screen_.ring_bell();
-            break;
         }
+        if (!edit.character(byte)) screen_.ring_bell();
     }
 }
 
@@ -577,7 +566,7 @@ void Console::delete_file(std::string_view name) {
         fail(open_error(errno, path, true));
         return;
     }
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) {
+    if (S_ISDIR(st.st_mode) || read_only(st)) {
         fail(kPathFileAccessError);
         return;
     }
@@ -634,7 +623,11 @@ bool Console::replace_file(std::string_view old_name, std::string_view new_name)
     const std::string from = resolve_name(old_name);
     const std::string to = resolve_name(new_name);
     struct stat st {};
-    if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
+    if (::stat(to.c_str(), &st) == 0) {
+        // A message that may not be deleted is not replaced either.
+        if (read_only(st)) return fail(kPathFileAccessError);
+        ::chmod(from.c_str(), st.st_mode & 07777);
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) return fail(open_error(errno, to, false));
     // Make the new name durable too.
     const auto slash = to.rfind('/');
@@ -707,7 +700,7 @@ void Console::report_failure(int number) {
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au, 0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
     if (screen_.column() != 1) screen_.line_end();
-    print_line(error_text(number) + " in module " + module + " at address " + address);
+    print_line(std::string(error_text(number)) + " in module " + module + " at address " + address);
     end_program();
 }
 

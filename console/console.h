@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/backend.h"
+#include "console/errors.h"
 #include "console/files.h"
 #include "console/screen.h"
 
@@ -20,28 +21,6 @@ namespace console {
 struct ProgramEnd {
     int status = 0;
 };
-
-// The error numbers of the layer.
-enum Error : int {
-    kIllegalFunctionCall = 5,
-    kOverflow = 6,
-    kBadFileNameOrNumber = 52,
-    kFileNotFound = 53,
-    kBadFileMode = 54,
-    kFileAlreadyOpen = 55,
-    kFileAlreadyExists = 58,
-    kDiskFull = 61,
-    kInputPastEnd = 62,
-    kBadFileName = 64,
-    kTooManyFiles = 67,
-    kPermissionDenied = 70,
-    kRenameAcrossDisks = 74,
-    kPathFileAccessError = 75,
-    kPathNotFound = 76,
-};
-
-// The text of an error number as the failure report shows it.
-std::string error_text(int number);
 
 class Console {
 public:
@@ -98,7 +77,8 @@ public:
     // Writes out a channel open for writing and makes its bytes durable on disk.
     bool sync_file(int channel);
     // Puts the file old_name in the place of new_name in one step (new_name always exists
-    // afterwards, as the old or the new file), keeping new_name's permission bits.
+    // afterwards, as the old or the new file), keeping new_name's permission bits. A
+    // new_name that is read-only (no write permission bit) is left as it is: error 75.
     bool replace_file(std::string_view old_name, std::string_view new_name);
     bool channel_open(int channel) const;
     // The error number of a failed read or write of an open channel's file (0 when none).

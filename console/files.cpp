@@ -1,5 +1,7 @@
 #include "console/files.h"
 
+#include "console/errors.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -12,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -84,36 +87,36 @@ std::string resolve_name(std::string_view name) {
 int open_error(int os_error, std::string_view name, bool reading) {
     switch (os_error) {
     case ENOENT:
-        return parent_exists(name) ? 53 : 76;
+        return parent_exists(name) ? kFileNotFound : kPathNotFound;
     case ENOTDIR:
-        return 76;
+        return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return 75;
+        return kPathFileAccessError;
     case EMFILE:
     case ENFILE:
-        return 67;
+        return kTooManyFiles;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
     case ELOOP:
-        return 64;
+        return kBadFileName;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 61;
+        return kDiskFull;
     case ETXTBSY:
     case EBUSY:
     case EAGAIN:
-        return 70;
+        return kPermissionDenied;
     case EXDEV:
-        return 74;
+        return kRenameAcrossDisks;
     case EEXIST:
-        return 58;
+        return kFileAlreadyExists;
     default:
-        return reading ? 53 : 75;
+        return reading ? kFileNotFound : kPathFileAccessError;
     }
 }
 
@@ -122,31 +125,30 @@ int write_error(int os_error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 61;
+        return kDiskFull;
     case EAGAIN:
-        return 70;
+        return kPermissionDenied;
     default:
-        return 75;
+        return kPathFileAccessError;
     }
 }
 
 int Channel::open(std::string_view name, Mode mode, Channel& out) {
-    if (name.empty()) return 52;
-    if (name.find('\0') != std::string_view::npos) return 64;
+    if (name.empty()) return kBadFileNameOrNumber;
+    if (name.find('\0') != std::string_view::npos) return kBadFileName;
     const std::string path = resolve_name(name);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // A named pipe would make the opening wait for a writer, and it cannot be read twice
     // from its start as the lists and the message are: it counts as a folder does.
-    if (exists && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) return 75;
-    // A file without any write permission bit is read-only for everyone, root included.
-    if (mode == Mode::write && exists && (st.st_mode & 0222) == 0) return 75;
+    if (exists && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) return kPathFileAccessError;
+    if (mode == Mode::write && exists && read_only(st)) return kPathFileAccessError;
 
     const int flags = mode == Mode::read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
     FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd.get() < 0) return open_error(errno, path, mode == Mode::read);
-    if (::fstat(fd.get(), &st) != 0) return 75;
-    if (S_ISDIR(st.st_mode)) return 75;
+    if (::fstat(fd.get(), &st) != 0) return kPathFileAccessError;
+    if (S_ISDIR(st.st_mode)) return kPathFileAccessError;
 
     Channel channel;
     channel.mode_ = mode;
@@ -170,7 +172,7 @@ bool Channel::refill() {
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read_error_ = 75;  // the file may not be read
+        if (got < 0) read_error_ = kPathFileAccessError;  // the file may not be read
         end_ = true;
         position_ = length_ = ctrl_z_ = 0;
         return false;
@@ -296,9 +298,12 @@ void Channel::look_at_lines() {
     }
     cr_bits_[word] = crs;
     noted_end_ = nul || lone_lfs != 0 ? 0 : end;
+    // Each noted CR has the byte after it buffered, so a line taken there can look at it.
+    assert(noted_end_ == 0 || noted_end_ < length_);
 }
 
 std::size_t Channel::next_cr(std::size_t at) const {
+    assert(noted_from_ <= at && at < noted_end_ && noted_end_ < length_);
     const std::size_t place = at - noted_from_;
     std::size_t word = place / 64;
     const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
@@ -314,6 +319,7 @@ std::size_t Channel::next_cr(std::size_t at) const {
 // `seen` then says how many there are.
 std::size_t Channel::nth_cr(std::size_t at, std::size_t n, std::size_t& seen) const {
     seen = 0;
+    assert(noted_from_ <= at && at < noted_end_ && noted_end_ < length_);
     const std::size_t place = at - noted_from_;
     std::size_t word = place / 64;
     const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
@@ -442,9 +448,11 @@ int Channel::write(std::string_view bytes) {
     // only the rest waits in the buffer.
     if (bytes.size() >= buffer_.size() / 4) {
         const std::size_t size = buffer_.size();
-        const std::size_t out = (written_ + length_ + bytes.size()) / size * size - written_;
-        if (out > length_) {
-            const std::size_t taken = out - length_;
+        const std::size_t held = written_ + length_;  // where the file ends once the buffer is out
+        const std::size_t boundary = (held + bytes.size()) / size * size;
+        if (boundary > held) {
+            const std::size_t taken = boundary - held;
+            assert(taken <= bytes.size());
             if (write_out({buffer_.data(), length_}, bytes.substr(0, taken)) != 0) return write_error_;
             length_ = 0;
             bytes.remove_prefix(taken);
@@ -471,6 +479,7 @@ int Channel::write_out(std::string_view bytes, std::string_view more) {
             return write_error_;
         }
         const auto done = static_cast<std::size_t>(put);
+        assert(done <= bytes.size() + more.size());
         written_ += done;
         const std::size_t from_bytes = std::min(done, bytes.size());
         bytes.remove_prefix(from_bytes);

@@ -2,6 +2,7 @@
 // text file (CR, CR LF, Ctrl-Z as the end, NUL dropped) and buffered writing.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -44,6 +45,9 @@ private:
 // The name to use for a fixed or typed file name: the name itself when such a file exists,
 // else a file of the same name in another letter case in that folder, else the name.
 std::string resolve_name(std::string_view name);
+
+// A file without any write permission bit is read-only for everyone, root included.
+inline bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 // Error numbers for what the operating system said.
 int open_error(int os_error, std::string_view name, bool reading);

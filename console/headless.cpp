@@ -4,28 +4,6 @@
 
 namespace console {
 
-namespace {
-std::string extended(char scan) { return std::string{'\0', scan}; }
-}  // namespace
-
-const std::string HeadlessBackend::up = extended('H');
-const std::string HeadlessBackend::down = extended('P');
-const std::string HeadlessBackend::left = extended('K');
-const std::string HeadlessBackend::right = extended('M');
-const std::string HeadlessBackend::home = extended('G');
-const std::string HeadlessBackend::end = extended('O');
-const std::string HeadlessBackend::insert = extended('R');
-const std::string HeadlessBackend::del = extended('S');
-const std::string HeadlessBackend::page_up = extended('I');
-const std::string HeadlessBackend::page_down = extended('Q');
-const std::string HeadlessBackend::f1 = extended(';');
-const std::string HeadlessBackend::enter = "\r";
-const std::string HeadlessBackend::escape = "\x1b";
-const std::string HeadlessBackend::backspace = "\b";
-const std::string HeadlessBackend::tab = "\t";
-const std::string HeadlessBackend::ctrl_c = "\x03";
-const std::string HeadlessBackend::none;
-
 void HeadlessBackend::keys(std::initializer_list<std::string> codes) {
     for (const auto& code : codes) keys_.push_back(Key{code, false});
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/pc_keys.h"
 
 namespace console {
 
@@ -19,10 +20,24 @@ struct ScriptExhausted : std::runtime_error {
 class HeadlessBackend : public Backend {
 public:
     // Named keys for scripts.
-    static const std::string up, down, left, right, home, end, insert, del, page_up, page_down, f1;
-    static const std::string enter, escape, backspace, tab, ctrl_c;
+    static inline const std::string& up = console::keys::up;
+    static inline const std::string& down = console::keys::down;
+    static inline const std::string& left = console::keys::left;
+    static inline const std::string& right = console::keys::right;
+    static inline const std::string& home = console::keys::home;
+    static inline const std::string& end = console::keys::end;
+    static inline const std::string& insert = console::keys::insert;
+    static inline const std::string& del = console::keys::del;
+    static inline const std::string& page_up = console::keys::page_up;
+    static inline const std::string& page_down = console::keys::page_down;
+    static inline const std::string& f1 = console::keys::f1;
+    static inline const std::string& enter = console::keys::enter;
+    static inline const std::string& escape = console::keys::escape;
+    static inline const std::string& backspace = console::keys::backspace;
+    static inline const std::string& tab = console::keys::tab;
+    static inline const std::string& ctrl_c = console::keys::ctrl_c;
     // An entry of "" means one poll that finds no key waiting.
-    static const std::string none;
+    static inline const std::string none;
 
     explicit HeadlessBackend(double clock = 12 * 3600.0) : clock_(clock) {}
 

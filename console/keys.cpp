@@ -1,6 +1,7 @@
 #include "console/keys.h"
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace console {
 
@@ -9,23 +10,6 @@ namespace {
 constexpr char kEsc = '\x1b';
 // Longer than any key sequence: a flood of parameter bytes is not a key.
 constexpr std::size_t kMaxSequence = 32;
-
-std::string extended(char scan) { return std::string{'\0', scan}; }
-
-const std::string kUp = extended('H');
-const std::string kDown = extended('P');
-const std::string kRight = extended('M');
-const std::string kLeft = extended('K');
-const std::string kHome = extended('G');
-const std::string kEnd = extended('O');
-const std::string kPageUp = extended('I');
-const std::string kPageDown = extended('Q');
-const std::string kInsert = extended('R');
-const std::string kDelete = extended('S');
-const std::string kShiftTab = extended('\x0F');
-
-// F1-F10 are NUL + ";" to NUL + "D".
-std::string function_key(int n) { return extended(static_cast<char>(';' + n - 1)); }
 
 bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -36,24 +20,24 @@ bool breaks_sequence(unsigned char c) { return c < 0x20 || c >= 0x7F; }
 // Arrows, Home and End by their final letter (CSI or SS3), upper or rxvt's lower case.
 std::optional<std::string> cursor_key(unsigned char final) {
     switch (final) {
-    case 'A': case 'a': return kUp;
-    case 'B': case 'b': return kDown;
-    case 'C': case 'c': return kRight;
-    case 'D': case 'd': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
+    case 'A': case 'a': return keys::up;
+    case 'B': case 'b': return keys::down;
+    case 'C': case 'c': return keys::right;
+    case 'D': case 'd': return keys::left;
+    case 'H': return keys::home;
+    case 'F': return keys::end;
     default: return std::nullopt;
     }
 }
 
 std::optional<std::string> tilde_key(int n) {
     switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kInsert;
-    case 3: return kDelete;
-    case 4: case 8: return kEnd;
-    case 5: return kPageUp;
-    case 6: return kPageDown;
+    case 1: case 7: return keys::home;
+    case 2: return keys::insert;
+    case 3: return keys::del;
+    case 4: case 8: return keys::end;
+    case 5: return keys::page_up;
+    case 6: return keys::page_down;
     default: break;
     }
     if (n >= 11 && n <= 15) return function_key(n - 10);
@@ -84,7 +68,7 @@ std::optional<std::string> csi_key(std::string_view params, unsigned char final)
         // Only with a modifier parameter: bare ESC [ P is no key.
         if (params.empty()) return std::nullopt;
         return function_key(final - 'P' + 1);
-    case 'Z': return kShiftTab;
+    case 'Z': return keys::shift_tab;
     default: return std::nullopt;
     }
 }
@@ -93,7 +77,7 @@ std::optional<std::string> ss3_key(unsigned char final) {
     if (auto key = cursor_key(final)) return key;
     switch (final) {
     case 'P': case 'Q': case 'R': case 'S': return function_key(final - 'P' + 1);
-    case 'M': return std::string("\r");
+    case 'M': return keys::enter;
     default: return std::nullopt;
     }
 }
@@ -146,90 +130,96 @@ void KeyDecoder::decode(bool settle) {
 void KeyDecoder::decode_plain(unsigned char byte) {
     switch (byte) {
     case 0x0D:
-    case 0x0A: push("\r"); break;  // Ctrl+J is Enter too
+    case 0x0A: push(keys::enter); break;  // Ctrl+J is Enter too
     case 0x7F:
-    case 0x08: push("\b"); break;
+    case 0x08: push(keys::backspace); break;
     case 0x00: break;  // a lone NUL would read as the start of an extended key
     default: push(std::string(1, static_cast<char>(byte))); break;
     }
 }
 
+// A sequence that has not come whole yet: before the timeout more bytes are awaited; on it,
+// what came so far is dropped (a lone ESC is the Escape key).
+KeyDecoder::Parse KeyDecoder::unfinished(std::string_view rest, std::size_t& used, bool settle) {
+    if (!settle) return Parse::need_more;
+    if (rest.size() == 1) push(keys::escape);
+    used = rest.size();
+    return Parse::done;
+}
+
 KeyDecoder::Parse KeyDecoder::decode_escape(std::string_view rest, std::size_t& used, bool settle) {
-    // Waits for more bytes, or on the timeout drops what came so far (a lone ESC is Escape).
-    const auto unfinished = [&] {
-        if (!settle) return Parse::need_more;
-        if (rest.size() == 1) push("\x1b");
-        used = rest.size();
-        return Parse::done;
-    };
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
-    if (rest.size() < 2) return unfinished();
-    const unsigned char second = at(1);
-
-    if (second == '[') {
-        if (rest.size() < 3) return unfinished();
-        if (at(2) == '[') {  // the Linux console's F1-F5, before the general rule
-            if (rest.size() < 4) return unfinished();
-            const unsigned char f = at(3);
-            if (f >= 'A' && f <= 'E') {
-                push(function_key(f - 'A' + 1));
-                used = 4;
-            } else {
-                used = breaks_sequence(f) ? 3 : 4;
-            }
-            return Parse::done;
-        }
-        std::size_t i = 2;
-        while (i < rest.size() && is_parameter(at(i))) ++i;
-        const std::size_t params_end = i;
-        // rxvt ends Shift+Insert and friends with '$', which is an intermediate byte.
-        const bool rxvt_dollar = i < rest.size() && at(i) == '$' && i > 2;
-        if (!rxvt_dollar)
-            while (i < rest.size() && is_intermediate(at(i))) ++i;
-        if (i >= kMaxSequence) {
-            used = i;
-            return Parse::done;
-        }
-        if (i >= rest.size()) return unfinished();
-        const unsigned char final = at(i);
-        if (!rxvt_dollar && !is_final(final)) {
-            used = i;  // broken off: the stray byte is decoded afresh
-            return Parse::done;
-        }
-        used = i + 1;
-        if (rxvt_dollar || i == params_end) {
-            if (auto key = csi_key(rest.substr(2, params_end - 2), final)) push(*key);
-        }
-        return Parse::done;
-    }
-
-    if (second == 'O') {
-        std::size_t i = 2;
-        while (i < rest.size() && at(i) >= '0' && at(i) <= '9') ++i;  // old xterm modifiers
-        if (i >= kMaxSequence) {
-            used = i;
-            return Parse::done;
-        }
-        if (i >= rest.size()) return unfinished();
-        const unsigned char final = at(i);
-        if (breaks_sequence(final)) {
-            used = i;
-            return Parse::done;
-        }
-        used = i + 1;
-        if (auto key = ss3_key(final)) push(*key);
-        return Parse::done;
-    }
-
-    if (second == '\t') {  // the Linux console's Shift+Tab
-        push(kShiftTab);
+    if (rest.size() < 2) return unfinished(rest, used, settle);
+    switch (rest[1]) {
+    case '[': return decode_csi(rest, used, settle);
+    case 'O': return decode_ss3(rest, used, settle);
+    case '\t':  // the Linux console's Shift+Tab
+        push(keys::shift_tab);
         used = 2;
         return Parse::done;
+    default:
+        // Escape, then the next byte on its own (also what Alt+letter looks like).
+        push(keys::escape);
+        used = 1;
+        return Parse::done;
     }
+}
 
-    // Escape, then the next byte on its own (also what Alt+letter looks like).
-    push("\x1b");
-    used = 1;
+// ESC [ parameters, intermediates and a final byte; the Linux console's ESC [ [ letter too.
+KeyDecoder::Parse KeyDecoder::decode_csi(std::string_view rest, std::size_t& used, bool settle) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+    if (rest.size() < 3) return unfinished(rest, used, settle);
+    if (at(2) == '[') {  // the Linux console's F1-F5, before the general rule
+        if (rest.size() < 4) return unfinished(rest, used, settle);
+        const unsigned char f = at(3);
+        if (f >= 'A' && f <= 'E') {
+            push(function_key(f - 'A' + 1));
+            used = 4;
+        } else {
+            used = breaks_sequence(f) ? 3 : 4;
+        }
+        return Parse::done;
+    }
+    std::size_t i = 2;
+    while (i < rest.size() && is_parameter(at(i))) ++i;
+    const std::size_t params_end = i;
+    // rxvt ends Shift+Insert and friends with '$', which is an intermediate byte.
+    const bool rxvt_dollar = i < rest.size() && at(i) == '$' && i > 2;
+    if (!rxvt_dollar)
+        while (i < rest.size() && is_intermediate(at(i))) ++i;
+    if (i >= kMaxSequence) {
+        used = i;
+        return Parse::done;
+    }
+    if (i >= rest.size()) return unfinished(rest, used, settle);
+    const unsigned char final = at(i);
+    if (!rxvt_dollar && !is_final(final)) {
+        used = i;  // broken off: the stray byte is decoded afresh
+        return Parse::done;
+    }
+    used = i + 1;
+    if (rxvt_dollar || i == params_end) {
+        if (auto key = csi_key(rest.substr(2, params_end - 2), final)) push(*key);
+    }
+    return Parse::done;
+}
+
+// ESC O and one byte, with old xterm's modifier digits before it.
+KeyDecoder::Parse KeyDecoder::decode_ss3(std::string_view rest, std::size_t& used, bool settle) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+    std::size_t i = 2;
+    while (i < rest.size() && at(i) >= '0' && at(i) <= '9') ++i;
+    if (i >= kMaxSequence) {
+        used = i;
+        return Parse::done;
+    }
+    if (i >= rest.size()) return unfinished(rest, used, settle);
+    const unsigned char final = at(i);
+    if (breaks_sequence(final)) {
+        used = i;
+        return Parse::done;
+    }
+    used = i + 1;
+    if (auto key = ss3_key(final)) push(*key);
     return Parse::done;
 }
 

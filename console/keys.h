@@ -37,6 +37,9 @@ private:
     void decode(bool settle);
     void decode_plain(unsigned char byte);
     Parse decode_escape(std::string_view rest, std::size_t& used, bool settle);
+    Parse decode_csi(std::string_view rest, std::size_t& used, bool settle);
+    Parse decode_ss3(std::string_view rest, std::size_t& used, bool settle);
+    Parse unfinished(std::string_view rest, std::size_t& used, bool settle);
     Parse decode_utf8(std::string_view rest, std::size_t& used, bool settle);
     void push(std::string code) { keys_.push_back(Key{std::move(code), false}); }
 

@@ -189,7 +189,14 @@ std::string ScreenWriter::render(const Screen& screen) {
     }
     drawn_ = true;
     version_ = screen.version();
+    const bool wrote = draw_cells(out, screen, full);
+    show_cursor(out, screen, wrote);
+    if (screen.bells() < bells_) bells_ = screen.bells();
+    for (; bells_ < screen.bells(); ++bells_) out += '\a';
+    return out;
+}
 
+bool ScreenWriter::draw_cells(std::string& out, const Screen& screen, bool full) {
     const auto changed = [&](int row, int column) {
         return full || screen.cell(row, column) != shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
     };
@@ -197,9 +204,9 @@ std::string ScreenWriter::render(const Screen& screen) {
     // of them finds that nothing is to be sent. Cells have no padding, so their bytes
     // compare as the cells do.
     static_assert(sizeof(Cell) == 3);
-    const bool same_cells = !full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0;
+    if (!full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0) return false;
     bool wrote = false;
-    for (int row = same_cells ? kRows + 1 : 1; row <= kRows; ++row) {
+    for (int row = 1; row <= kRows; ++row) {
         int column = 1;
         while (column <= kColumns) {
             if (!changed(row, column)) {
@@ -214,20 +221,27 @@ std::string ScreenWriter::render(const Screen& screen) {
                 cursor_shown_ = 0;
             }
             wrote = true;
-            cursor_to(out, row, column);
-            for (int c = column; c <= last; ++c) {
-                const Cell& cell = screen.cell(row, c);
-                colours(out, cell);
-                out += cp437_utf8(cell.byte);
-                shown_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)] = cell;
-            }
-            cursor_row_ = cursor_column_ = 0;
+            draw_run(out, screen, row, column, last);
             column = last + 1;
         }
     }
+    return wrote;
+}
 
-    // After drawing, the terminal's cursor always goes back to the model's: nothing is
-    // ever sent after a glyph in column 80 (row 25 would scroll) without a move first.
+void ScreenWriter::draw_run(std::string& out, const Screen& screen, int row, int first, int last) {
+    cursor_to(out, row, first);
+    for (int c = first; c <= last; ++c) {
+        const Cell& cell = screen.cell(row, c);
+        colours(out, cell);
+        out += cp437_utf8(cell.byte);
+        shown_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)] = cell;
+    }
+    cursor_row_ = cursor_column_ = 0;
+}
+
+// After drawing, the terminal's cursor always goes back to the model's: nothing is ever
+// sent after a glyph in column 80 (row 25 would scroll) without a move first.
+void ScreenWriter::show_cursor(std::string& out, const Screen& screen, bool wrote) {
     const int row = screen.row();
     const int column = screen.cursor_column();
     const bool visible = screen.cursor_visible();
@@ -239,9 +253,6 @@ std::string ScreenWriter::render(const Screen& screen) {
         out += kHideCursor;
         cursor_shown_ = 0;
     }
-    if (screen.bells() < bells_) bells_ = screen.bells();
-    for (; bells_ < screen.bells(); ++bells_) out += '\a';
-    return out;
 }
 
 std::string ScreenWriter::finish(const Screen& screen) {

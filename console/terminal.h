@@ -35,6 +35,10 @@ public:
     static std::string notice(int columns, int rows);
 
 private:
+    // Sends the cells that differ from what the terminal shows; false when none do.
+    bool draw_cells(std::string& out, const Screen& screen, bool full);
+    void draw_run(std::string& out, const Screen& screen, int row, int first, int last);
+    void show_cursor(std::string& out, const Screen& screen, bool wrote);
     void colours(std::string& out, const Cell& cell);
     void cursor_to(std::string& out, int row, int column);
 

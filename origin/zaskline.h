@@ -8,19 +8,23 @@
 #include <vector>
 
 #include "console/console.h"
+#include "picker/paged_list.h"
 
 namespace origin {
 
 // " * Origin: " + text + " (" + address + ")", nothing trimmed or added.
 std::string compose_origin_line(std::string_view text, std::string_view address);
 
-class ZaskLine {
+class ZaskLine : private picker::ListScreens {
 public:
     explicit ZaskLine(console::Console& con) : con_(con) {}
     // Runs until the program ends (console::ProgramEnd).
     [[noreturn]] void run();
 
 private:
+    enum class RandomMode { none, completely_random, random_match };
+    enum class ListSearch { show_all, choose_from_matches };
+
     // The screens, in the order the user meets them.
     void start_pass();
     void option_menu();
@@ -37,10 +41,16 @@ private:
     [[noreturn]] void error_screen();
     [[noreturn]] void program_end();
 
+    // Opens a list, or ends in the error screen.
     void open_list(std::string_view name);
+    // The line of that number; with dots, one for each line read.
     std::string read_up_to(long number, bool dots);
-    void show_entry(std::string_view text);
-    bool matches(std::string_view line, std::string_view wanted);
+
+    // The pages of the origin and the address list.
+    void page_top() override;
+    void entry(long number, std::string_view text) override;
+    double number_prompt() override;
+    bool answer_void() override;
 
     console::Console& con_;
 
@@ -50,19 +60,16 @@ private:
     // The state of a pass.
     std::string origin_list_name_;
     std::string address_list_name_;
-    int random_mode_ = 0;          // 0 a list mode, 1 completely random, 2 random match
-    int list_search_choice_ = 0;   // 1 choose from matches, 0 show all
+    RandomMode random_mode_ = RandomMode::none;
+    ListSearch list_search_choice_ = ListSearch::show_all;
     bool address_phase_ = false;
     long chosen_origin_number_ = 0;
     long chosen_address_number_ = 0;
-    bool random_pick_flag_ = false;
     std::string random_search_text_;
     bool random_search_flag_ = false;
     std::string list_search_text_;
     bool list_search_flag_ = false;
-    long line_counter_ = 1;
-    bool end_of_list_ = false;
-    bool listed_ = false;
+    picker::ListPosition list_;  // the line counter, the listed and end-of-list flags
     std::vector<long> match_table_;
     std::string origin_line_;
 

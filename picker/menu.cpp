@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "console/pc_keys.h"
+
 namespace picker {
 
 namespace {
@@ -19,8 +21,8 @@ std::string ruler() {
 
 int option_menu(console::Console& con, const std::array<std::string, 4>& labels) {
     con.clear_screen();
-    const std::string up = con.char_of(0) + "H";
-    const std::string down = con.char_of(0) + "P";
+    const std::string up = con.char_of(0) + static_cast<char>(console::ScanCode::up);
+    const std::string down = con.char_of(0) + static_cast<char>(console::ScanCode::down);
     const std::string enter = con.char_of(13);
 
     con.set_colour(7, 0);

@@ -1,14 +1,11 @@
 #include "picker/message.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "console/files.h"
 
 namespace picker {
 
@@ -165,13 +162,6 @@ Replacement MessageCopy::replace() {
     if (!whole) {
         console_.delete_file(kCopyName);
         return Replacement::failed;
-    }
-    // A message without any write permission bit may not be deleted, so it is not replaced.
-    struct stat st {};
-    const std::string message = console::resolve_name(kMessageName);
-    if (::stat(message.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) {
-        console_.fail(console::kPathFileAccessError);
-        return Replacement::kept;
     }
     if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::kept;
     return Replacement::replaced;

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "console/runs.h"
 #include "console/text.h"
 #include "picker/menu.h"
 #include "picker/message.h"
-#include "picker/search.h"
+#include "picker/pick.h"
+#include "picker/prompts.h"
 
 namespace tagline {
 
@@ -20,7 +22,6 @@ constexpr std::string_view kVersion = "1.01+";
 constexpr std::string_view kTitle = " ZaskTag tagline utility for timEd, version ";
 constexpr std::string_view kTaglinePrefix = "... ";
 constexpr std::string_view kBlankLineNotice = "There is a blank line in your tagline list at this location";
-constexpr std::string_view kMarker = " \xC4\x10 ";
 
 const std::array<std::string, 4> kLabels = {
     "Completely random tagline",
@@ -97,7 +98,7 @@ std::string possessive_name(std::string_view user_name) {
 }
 
 std::string brag_line(std::string_view possessive) {
-    return "___ " + std::string(possessive) + " ZaskTag v1.01+ for timEd";
+    return "___ " + std::string(possessive) + " ZaskTag v" + std::string(kVersion) + " for timEd";
 }
 
 bool brag_switch_on(std::string_view line) { return line == "on"; }
@@ -120,11 +121,11 @@ void ZaskTag::run() {
         }
         // settings_restart: the settings are read again and the list opened again.
         read_settings();
-        line_counter_ = 1;
+        list_ = picker::ListPosition{};
         chosen_line_ = 0;
         mode_ = 0;
         search_text_.clear();
-        list_begun_ = listed_ = end_of_list_ = false;
+        list_begun_ = false;
         match_table_.clear();
         open_list();
 
@@ -192,139 +193,72 @@ void ZaskTag::random_selection() {
         if (mode_ != random_match) break;
         con_.print_line(" Enter a search string for a random match");
         con_.print_line();
-        con_.set_colour(14, 0);
-        con_.print_text(kMarker);
-        con_.set_colour(15, 0);
-        con_.move_cursor(5, 5);
-        search_text_ = console::lower_case(con_.prompt_line());
+        search_text_ = picker::search_answer(con_, 5);
         if (!search_text_.empty()) break;
     }
     con_.set_colour(7, 0);
     con_.print_line();
     con_.clear_screen();
 
-    // One pass over the list; only the numbers of the matching lines are kept.
-    match_table_.clear();
-    if (mode_ == random_match) {
-        con_.read_each_line(kList, line_text_, [&](std::string_view text) {
-            if (matches(text)) match_table_.push_back(line_counter_);
-            ++line_counter_;
-        });
-    } else {
-        line_counter_ += con_.count_lines(kList, line_text_);
-    }
-    const long lines = line_counter_ - 1;
+    const bool searching = mode_ == random_match;
+    picker::search_list(con_, kList, line_text_, list_.line_counter, searching ? &search_text_ : nullptr, match_table_);
+    const long lines = list_.line_counter - 1;
     con_.close_file(kList);
-
-    con_.seed_random(con_.clock_seconds());
-    const auto draw = [&](long count) { return static_cast<long>(con_.random_fraction() * static_cast<double>(count)) + 1; };
-    const auto matches_found = static_cast<long>(match_table_.size());
-    if (mode_ == completely_random)
-        chosen_line_ = draw(lines);
-    else if (matches_found == 0)
-        chosen_line_ = 0;
-    else if (matches_found == 1)
-        chosen_line_ = match_table_.front();
-    else
-        chosen_line_ = match_table_[static_cast<std::size_t>(draw(matches_found) - 1)];
+    chosen_line_ = picker::random_pick(con_, lines, searching ? &match_table_ : nullptr);
 
     header_line();
     con_.print_line();
-    con_.set_colour(12, 8);
-    con_.print_text("\xAF");
-    con_.set_colour(15, 8);
-    con_.print_text("\xAF");
-    con_.set_colour(9, 8);
-    con_.print_text("\xAF");
-    con_.set_colour(15, 0);
-    con_.print_text(" Choosing a random tagline ");
+    // Background 8 shows as black.
+    console::print_runs(con_, {{12, 8, "\xAF"}, {15, 8, "\xAF"}, {9, 8, "\xAF"}, {15, 0, " Choosing a random tagline "}});
     con_.set_colour(7, 0);
 }
 
 void ZaskTag::paged_list() {
-    for (;;) {
-        con_.clear_screen();
-        con_.set_colour(15, 0);
-        con_.print_text("     ");
-        header_line();
+    // The first screen of the pass: the search question (choose from matches), or nothing.
+    while (!list_begun_) {
+        page_top();
+        if (mode_ == choose_from_matches) {
+            con_.print_line();
+            con_.print_line(" Enter a search string");
+            con_.print_line();
+            search_text_ = picker::search_answer(con_, 6);
+            if (search_text_.empty()) continue;
+        }
         con_.set_colour(7, 0);
-        con_.print_line();
-
-        if (!list_begun_) {
-            if (mode_ == choose_from_matches) {
-                con_.print_line();
-                con_.print_line(" Enter a search string");
-                con_.print_line();
-                con_.set_colour(14, 0);
-                con_.print_text(kMarker);
-                con_.set_colour(15, 0);
-                con_.move_cursor(6, 5);
-                search_text_ = console::lower_case(con_.prompt_line());
-                if (search_text_.empty()) continue;
-            }
-            con_.set_colour(7, 0);
-            list_begun_ = true;
-            continue;
-        }
-
-        // The page: the list stays open and each page goes on where the last one stopped.
-        for (long shown = 1; shown <= page_size_;) {
-            con_.read_line(kList, line_text_);
-            if (con_.at_end(kList)) {
-                if (mode_ == show_all || matches(line_text_)) {
-                    show_entry(line_counter_, line_text_);
-                    listed_ = true;
-                }
-                end_of_list_ = true;
-                break;
-            }
-            if (line_text_.empty()) line_text_ = kBlankLineNotice;
-            if (mode_ == show_all || matches(line_text_)) {
-                show_entry(line_counter_, line_text_);
-                listed_ = true;
-                ++shown;
-            }
-            ++line_counter_;
-        }
-        con_.print_line();
-
-        for (;;) {
-            if (!listed_) return;
-            con_.set_colour(15, 1);
-            con_.print_text("Choose a number, or [enter] for more ");
-            con_.set_colour(14, 0);
-            con_.print_text(" > ");
-            con_.set_colour(15, 0);
-            // A fraction is cut to its whole part: 2.5 is line 2, and 0.5 is Enter.
-            const double answer = std::trunc(con_.prompt_number());
-            if (answer <= 0) {
-                if (end_of_list_) return;
-                break;
-            }
-            if (answer > static_cast<double>(line_counter_)) continue;
-            chosen_line_ = static_cast<long>(answer);
-            con_.close_file(kList);
-            return;
-        }
+        list_begun_ = true;
     }
+    // The notice stands in for an empty line, so a search for a word of it lists them.
+    const picker::ListRules rules{page_size_, kBlankLineNotice, true};
+    chosen_line_ = picker::paged_list(con_, kList, rules, *this, list_, line_text_,
+                                      mode_ == choose_from_matches ? &search_text_ : nullptr);
+}
+
+void ZaskTag::page_top() {
+    con_.clear_screen();
+    con_.set_colour(15, 0);
+    con_.print_text("     ");
+    header_line();
+    con_.set_colour(7, 0);
+    con_.print_line();
+}
+
+void ZaskTag::entry(long number, std::string_view text) {
+    console::print_runs(con_, {{15, 1, std::to_string(number)}, {13, 0, " - "}, {7, 0, text}});
+    con_.print_line();
+}
+
+void ZaskTag::page_end() { con_.print_line(); }
+
+double ZaskTag::number_prompt() {
+    console::print_runs(con_, {{15, 1, "Choose a number, or [enter] for more "}, {14, 0, " > "}});
+    con_.set_colour(15, 0);
+    return con_.prompt_number();
 }
 
 void ZaskTag::show_chosen_line() {
     const bool random = mode_ == completely_random || mode_ == random_match;
     con_.open_read(list_name_, kList);
-    if (!random) con_.read_lines(kList, chosen_line_, line_text_);
-    // A brown dot for each line read, printed up to the end of the row at a time: the
-    // cells come out as with one print per dot, at a fraction of the cost on a long list.
-    for (long left = chosen_line_; random && left > 0;) {
-        const int column = con_.screen().column();
-        const long room = column > console::kColumns ? console::kColumns : console::kColumns + 1 - column;
-        const long dots = std::min(room, left);
-        con_.set_colour(6, 0);
-        con_.print_text(std::string(static_cast<std::size_t>(dots), '.'));
-        con_.set_colour(7, 0);
-        con_.read_lines(kList, dots, line_text_);
-        left -= dots;
-    }
+    picker::fetch_line(con_, kList, chosen_line_, line_text_, random);
     if (random) {
         con_.print_line(" ");
         con_.print_line();
@@ -337,27 +271,12 @@ void ZaskTag::show_chosen_line() {
     con_.print_line();
 }
 
-bool ZaskTag::confirmation_prompt() {
-    con_.set_colour(7, 0);
-    con_.print_text(" Okay? ");
-    con_.set_colour(15, 0);
-    con_.print_text("[y/n] ");
-    con_.set_colour(7, 0);
-    for (;;) {
-        con_.move_cursor({}, 14);
-        const std::string answer = console::left_part(console::lower_case(con_.prompt_line()), 1);
-        if (answer == "y") return true;
-        if (answer == "n") return false;
-    }
-}
+bool ZaskTag::confirmation_prompt() { return picker::okay_question(con_, std::nullopt, false); }
 
 void ZaskTag::see_again_question() {
     for (;;) {
         con_.clear_screen();
-        con_.set_colour(15, 1);
-        con_.print_text("Would you like to see the list again? (y/n) ");
-        con_.set_colour(14, 0);
-        con_.print_text(" > ");
+        console::print_runs(con_, {{15, 1, "Would you like to see the list again? (y/n) "}, {14, 0, " > "}});
         con_.set_colour(7, 0);
         const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
         if (answer == "Y") {
@@ -397,24 +316,9 @@ void ZaskTag::orderly_end() {
 }
 
 void ZaskTag::header_line() {
-    con_.set_colour(15, 0);
-    con_.print_text(possessive_);
-    con_.set_colour(10, 0);
-    con_.print_text(kTitle);
-    con_.set_colour(15, 0);
-    con_.print_line(kVersion);
+    console::print_runs(con_, {{15, 0, possessive_}, {10, 0, kTitle}, {15, 0, kVersion}});
+    con_.print_line();
 }
-
-void ZaskTag::show_entry(long number, std::string_view text) {
-    con_.set_colour(15, 1);
-    con_.print_text(std::to_string(number));
-    con_.set_colour(13, 0);
-    con_.print_text(" - ");
-    con_.set_colour(7, 0);
-    con_.print_line(text);
-}
-
-bool ZaskTag::matches(std::string_view text) const { return picker::contains_lowered(text, search_text_); }
 
 void ZaskTag::wait_any_key() {
     while (con_.poll_key().empty()) {

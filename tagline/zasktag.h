@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "picker/paged_list.h"
 
 namespace tagline {
 
@@ -16,7 +17,7 @@ std::string brag_line(std::string_view possessive);
 bool brag_switch_on(std::string_view line);
 long page_size_of(std::string_view line);
 
-class ZaskTag {
+class ZaskTag : private picker::ListScreens {
 public:
     explicit ZaskTag(console::Console& con) : con_(con) {}
     // Runs until the program ends (console::ProgramEnd).
@@ -40,9 +41,13 @@ private:
     [[noreturn]] void insert_tagline();
     [[noreturn]] void orderly_end();
 
+    // The pages of the list modes.
+    void page_top() override;
+    void entry(long number, std::string_view text) override;
+    void page_end() override;
+    double number_prompt() override;
+
     void header_line();
-    void show_entry(long number, std::string_view text);
-    bool matches(std::string_view text) const;
     void wait_any_key();
 
     console::Console& con_;
@@ -61,14 +66,12 @@ private:
     // The state of a pass.
     int mode_ = 0;
     std::string search_text_;
-    long line_counter_ = 1;
-    std::string line_text_;  // kept from pass to pass, as a failed read leaves it
+    picker::ListPosition list_;  // the line counter, the listed and end-of-list flags
+    std::string line_text_;      // kept from pass to pass, as a failed read leaves it
     std::vector<long> match_table_;
     long chosen_line_ = 0;
     std::string chosen_tagline_;
     bool list_begun_ = false;
-    bool listed_ = false;
-    bool end_of_list_ = false;
 };
 
 }  // namespace tagline

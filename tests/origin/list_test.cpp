@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SearchWithoutAMatch", needle_list(), 3, {"zzz"}, kSeeAgainShown},
         AnswerCase{"BlankLineGivesAnEmptyText", list_of({"A", "B", "C", "D", "", "F"}), 4, {"5", "1"}, origin("")},
         AnswerCase{"OneLineLists", list_of({"Only"}), 4, {"1", "1"}, origin("Only")},
-        AnswerCase{"EmptyOriginListShowsNothing", "", 4, {}, kSeeAgainShown}),
+        AnswerCase{"EmptyOriginListAnswerCountsAsZero", "", 4, {"1"}, kSeeAgainShown}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLineRun, TwentyOneLinesMakeTwoPages) {
@@ -104,31 +104,43 @@ TEST_F(ZaskLineRun, AddressListIsShownWholeAfterAFilteredOriginList) {
     EXPECT_EQ(text(1, 3), " 1 - 1:1/1\n 2 - 2:2/2\n 3 - 3:3/3\n");
 }
 
-TEST_F(ZaskLineRun, EmptyAddressListTurnsTheAnswerIntoZeroAndClearsTheError) {
-    write_file("zaskline.lin", list_of({"Alpha"}));
-    write_file("zaskline.add", "");
-    choose(4);
-    answer({"1", "1", "y"});
+// An empty list, however it is reached, shows one empty entry and asks for a number; the read
+// past its end makes the answer count as 0 and is cleared there, so after "y" the next pass
+// goes on as usual.
+struct EmptyListCase {
+    const char* name;
+    std::string origin_list;
+    std::string address_list;
+    int item;
+    std::vector<std::string> before;  // the answers up to the empty page
+    std::string next_pass;            // the first row of the origin page of the next pass
+};
+void PrintTo(const EmptyListCase& c, std::ostream* os) { *os << c.name; }
+
+class ZaskLineEmptyList : public ZaskLineRun, public ::testing::WithParamInterface<EmptyListCase> {};
+
+TEST_P(ZaskLineEmptyList, ShowsOneEmptyEntryAndClearsTheError) {
+    const EmptyListCase& c = GetParam();
+    write_file("zaskline.lin", c.origin_list);
+    write_file("zaskline.add", c.address_list);
+    choose(c.item);
+    answer(c.before);
+    std::size_t at_page = menu(c.item).size();
+    for (const auto& text : c.before) at_page += text.size() + 1;
+    answer({"5", "y"});  // 5 would be refused on a one-line page; here it counts as 0
     choose(4);
     EXPECT_FALSE(run());
-    // The empty address page: no entry, only the prompt.
-    EXPECT_EQ(keys->text_at(4), "\nChoose a number, or [enter] for more >\n" + std::string(23, '\n'));
-    // Its answer counts as 0 at the end of the list.
-    EXPECT_TRUE(keys->text_at(6).starts_with("\n" + kSeeAgain + " >"));
-    // The error number went back to 0 there: the next pass opens the list as usual.
-    EXPECT_EQ(text(1, 1), " 1 - Alpha\n");
+    EXPECT_EQ(keys->text_at(at_page), " 1 -\n\nChoose a number, or [enter] for more >\n" + std::string(22, '\n'));
+    EXPECT_TRUE(keys->text_at(at_page + 2).starts_with("\n" + kSeeAgain + " >"));
+    EXPECT_EQ(text(1, 1), c.next_pass + "\n");
 }
 
-TEST_F(ZaskLineRun, ErrorLeftByAnEmptyListShowsAtTheNextOpening) {
-    write_file("zaskline.lin", "");
-    write_file("zaskline.add", list_of({"2:2/2"}));
-    choose(4);
-    answer({"y"});
-    choose(1);
-    EXPECT_TRUE(run());
-    EXPECT_TRUE(keys->text_at(2).starts_with("\n" + kSeeAgain + " >"));
-    EXPECT_EQ(text(16, 17), kErrorFirst + "\n" + kErrorSecond + "\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ZaskLineEmptyList,
+    ::testing::Values(EmptyListCase{"OriginList", "", list_of({"2:2/2"}), 4, {}, " 1 -"},
+                      EmptyListCase{"AddressListAfterAChoice", list_of({"Alpha"}), "", 4, {"1"}, " 1 - Alpha"},
+                      EmptyListCase{"AddressListAfterARandomDraw", list_of({"Alpha"}), "", 1, {}, " 1 - Alpha"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zaskline_test

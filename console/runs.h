@@ -1,0 +1,25 @@
+// Texts printed one after the other on the screen, each in colours of its own.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace console {
+
+struct Run {
+    int foreground;
+    int background;
+    std::string_view text;
+};
+
+// Each text with print_text in its colours; the colours of the last stay in force.
+inline void print_runs(Console& con, std::initializer_list<Run> runs) {
+    for (const Run& run : runs) {
+        con.set_colour(run.foreground, run.background);
+        con.print_text(run.text);
+    }
+}
+
+}  // namespace console
