@@ -1,5 +1,7 @@
 #include "picker/message.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -18,20 +20,60 @@ constexpr std::size_t kCheckEvery = 16 * 1024;
 
 }  // namespace
 
+MessageLine::MessageLine(std::string_view head, const console::LineExtent& extent, bool text)
+    : head_(head), size_(extent.size), last_(extent.last), text_(text), extent_(extent) {
+    // A line is classed by its first bytes: those are always kept.
+    assert(head.size() == size_ || head.size() >= kOrigin.size());
+}
+
+char MessageLine::back() const {
+    assert(!empty() && last_known_);
+    return last_;
+}
+
+MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
+    if (whole()) return MessageLine(head_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    // Only the start of a line kept in part is ever cut off; its bytes in the file are
+    // those of the line itself, so the start of them is the start of the line.
+    assert(from == 0 && !text_);
+    const std::uint64_t size = std::min(count, size_);
+    if (size <= head_.size()) return MessageLine(head_.substr(0, static_cast<std::size_t>(size)));
+    MessageLine start = *this;
+    start.size_ = start.extent_.length = start.extent_.size = size;
+    start.last_known_ = size == size_;
+    return start;
+}
+
 bool is_tear_line(std::string_view line) { return line.starts_with(kTear); }
+bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 
 bool is_origin_line(std::string_view line) { return line.starts_with(kOrigin); }
+bool is_origin_line(const MessageLine& line) { return line.starts_with(kOrigin); }
 
 void MessageCopy::write_text(std::string_view bytes) { console_.write_text(out_, bytes); }
 
+void MessageCopy::write_text(const MessageLine& line) {
+    if (line.whole())
+        write_text(line.head());
+    else
+        console_.copy_extent(in_, line.extent_, line.text_, out_);
+}
+
 void MessageCopy::write_line(std::string_view text) { console_.write_line(out_, text); }
 
-void MessageCopy::keep_line(std::string_view line) {
+void MessageCopy::write_line(const MessageLine& line) {
+    write_text(line);
+    write_text("\r\n");
+}
+
+void MessageCopy::keep_line(std::string_view line) { keep_line(MessageLine(line)); }
+
+void MessageCopy::keep_line(const MessageLine& line) {
     write_text(line);
     if (!line.empty() && line.back() != '\r' && line.back() != '\n') write_text("\r");
 }
 
-Next ScanActions::other_line(MessageCopy& copy, std::string_view line) {
+Next ScanActions::other_line(MessageCopy& copy, const MessageLine& line) {
     copy.write_text(line);
     return Next::next_line;
 }
@@ -97,7 +139,7 @@ bool MessageCopy::copy_plain_lines(ScanActions& actions) {
         const std::string_view bytes = console_.peek_bytes(in_);
         const std::size_t done = plain_lines(bytes);
         if (done == 0) return true;
-        const std::string_view lines = bytes.substr(0, done);
+        const MessageLine lines(bytes.substr(0, done));
         const Next next = actions.other_line(*this, lines);
         console_.skip_bytes(in_, done);
         if (failed()) return false;
@@ -110,24 +152,28 @@ void MessageCopy::scan(ScanActions& actions) {
         if (!copy_plain_lines(actions)) return;
         line_.clear();
         // Nothing left at the start of a line leaves an empty final line.
-        const bool got = console_.read_through(in_, kCr, line_);
+        console::LineExtent extent;
+        const bool got = console_.read_through(in_, kCr, line_, kHeldBytes, &extent);
+        const MessageLine line = got ? MessageLine(line_, extent, false) : MessageLine();
         if (!got || console_.at_end(in_)) {
-            if (!failed()) actions.final_line(*this, line_);
+            if (!failed()) actions.final_line(*this, line);
             return;
         }
         Next next = Next::next_line;
-        if (is_tear_line(line_) || is_origin_line(line_)) {
-            const bool tear = is_tear_line(line_);
-            following_.text.clear();
-            following_.read = console_.read_line(in_, following_.text);
+        if (is_tear_line(line) || is_origin_line(line)) {
+            const bool tear = is_tear_line(line);
+            following_text_.clear();
+            console::LineExtent following;
+            following_.read = console_.read_line(in_, following_text_, kHeldBytes, &following);
+            following_.text = following_.read ? MessageLine(following_text_, following, true) : MessageLine();
             following_.at_end = console_.at_end(in_);
-            next = tear ? actions.tear_line(*this, line_, following_) : actions.origin_line(*this, line_, following_);
+            next = tear ? actions.tear_line(*this, line, following_) : actions.origin_line(*this, line, following_);
         } else {
-            next = actions.other_line(*this, line_);
+            next = actions.other_line(*this, line);
         }
         // A copy that has already gone wrong is thrown away, so reading on is of no use.
         // Reads and writes fail a buffer at a time, so a look now and then finds it.
-        unchecked_ += line_.size();
+        unchecked_ += static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), kCheckEvery));
         if (unchecked_ >= kCheckEvery) {
             unchecked_ = 0;
             if (failed()) return;
@@ -140,30 +186,29 @@ void MessageCopy::scan(ScanActions& actions) {
     }
 }
 
+// Everything after the scan's end as it is, a buffer at a time.
 void MessageCopy::copy_rest() {
     for (;;) {
-        line_.clear();
-        if (!console_.read_through(in_, kCr, line_)) return;
-        write_text(line_);
-        unchecked_ += line_.size();
-        if (unchecked_ >= kCheckEvery) {
-            unchecked_ = 0;
-            if (failed()) return;
-        }
+        const std::string_view bytes = console_.peek_bytes(in_);
+        if (bytes.empty()) return;
+        write_text(bytes);
+        console_.skip_bytes(in_, bytes.size());
+        if (failed()) return;
     }
 }
 
 Replacement MessageCopy::replace() {
     bool whole = !failed();
     if (whole) whole = console_.sync_file(out_);
-    failed_ = !whole;
     console_.close_file(in_);
-    console_.close_file(out_);
+    if (!console_.close_file(out_)) whole = false;
+    failed_ = !whole;
     if (!whole) {
-        console_.delete_file(kCopyName);
+        console_.abandon_rewrite();
         return Replacement::failed;
     }
-    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::kept;
+    // The copy takes the message's place, or is removed.
+    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::failed;
     return Replacement::replaced;
 }
 

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "tests/origin/zaskline_fixture.h"
 
 namespace zaskline_test {
@@ -100,23 +102,12 @@ TEST_F(ZaskLinePlacement, KeepsThePermissionBits) {
     EXPECT_EQ(read_file("timed.msg"), "Hi\r" + kAppended);
 }
 
-TEST_F(ZaskLinePlacement, ReadOnlyMessageStaysAsItWas) {
-    write_file("timed.msg", "Hi\r");
-    ASSERT_EQ(::chmod("timed.msg", 0444), 0);
-    ASSERT_TRUE(pick_and_confirm());
-    EXPECT_EQ(read_file("timed.msg"), "Hi\r");
-    EXPECT_EQ(read_file("timed.$$$"), "Hi\r" + kAppended);
-    // The program ends as usual, without a message on the screen.
-    EXPECT_EQ(text(1, 1), kNew + "\n");
-    EXPECT_EQ(text(6, 25), std::string(20, '\n'));
-    EXPECT_EQ(keys->slept(), 0);
-}
-
 // Each failure shows the error screen after the answer, and timed.msg stays as it was.
 struct FailureCase {
     const char* name;
     std::function<void()> arrange;
     bool copy_in_the_way = false;  // a folder of that name, not the program's copy
+    unsigned long long size_limit = 0;  // no file may grow past it (0: no limit)
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -126,7 +117,10 @@ TEST_P(ZaskLineRewriteFailures, ShowTheErrorScreenAndLeaveTheMessage) {
     write_file("timed.msg", "Hi\r--- \r * Origin: Old\r");
     GetParam().arrange();
     const std::string before = file_exists("timed.msg") ? read_file("timed.msg") : "(none)";
+    std::optional<testing_support::FileSizeLimit> limit;
+    if (GetParam().size_limit > 0) limit.emplace(GetParam().size_limit);
     ASSERT_TRUE(pick_and_confirm());
+    limit.reset();
     EXPECT_EQ(file_exists("timed.msg") ? read_file("timed.msg") : "(none)", before);
     EXPECT_EQ(file_exists("timed.$$$"), GetParam().copy_in_the_way);
     // Right below the answer " Okay? [y/n] y".
@@ -138,8 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rewrite, ZaskLineRewriteFailures,
     ::testing::Values(FailureCase{"MessageMissing", [] { ::unlink("timed.msg"); }},
                       FailureCase{"CopyCannotBeCreated", [] { ::mkdir("timed.$$$", 0755); }, true},
-                      // Every write that reaches the disk fails.
-                      FailureCase{"WriteFails", [] { ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0); }}),
+                      // A message that may not be deleted is not replaced either.
+                      FailureCase{"MessageIsReadOnly", [] { ASSERT_EQ(::chmod("timed.msg", 0444), 0); }},
+                      // The copy cannot be written whole.
+                      FailureCase{"WriteFails", [] {}, false, 8}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLinePlacement, ErrorLeftByTheAddressListShowsAtTheMessageOpening) {

@@ -17,21 +17,28 @@ using testing_support::write_file;
 // Marks what each action was given.
 class Marks : public picker::ScanActions {
 public:
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
-        copy.write_text("<T>" + std::string(line) + "<F>");
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
+        copy.write_text("<T>");
+        copy.write_text(line);
+        copy.write_text("<F>");
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
-        copy.write_text("<O>" + std::string(line) + "<F>");
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
+        copy.write_text("<O>");
+        copy.write_text(line);
+        copy.write_text("<F>");
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
+    picker::Next other_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         copy.write_text(line);
         return picker::Next::next_line;
     }
-    void final_line(picker::MessageCopy& copy, std::string_view line) override { copy.write_text("<E>" + std::string(line)); }
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
+        copy.write_text("<E>");
+        copy.write_text(line);
+    }
 };
 
 // What the scanner makes of a message of CR-ended lines (no LF, NUL or Ctrl-Z), line by line.

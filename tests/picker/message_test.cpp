@@ -20,33 +20,33 @@ class Recorder : public picker::ScanActions {
 public:
     explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
 
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
         note("tear", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
         return picker::is_origin_line(f.text) ? after_pair_ : picker::Next::next_line;
     }
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
         note("origin", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
-        seen.push_back("other " + std::string(line));
+    picker::Next other_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
+        seen.push_back("other " + std::string(line.head()));
         copy.write_text(line);
         return picker::Next::next_line;
     }
-    void final_line(picker::MessageCopy& copy, std::string_view line) override {
-        seen.push_back("final " + std::string(line));
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
+        seen.push_back("final " + std::string(line.head()));
         copy.write_text(line);
     }
 
     std::vector<std::string> seen;
 
 private:
-    void note(const char* kind, std::string_view line, const picker::FollowingLine& f) {
-        seen.push_back(std::string(kind) + " " + std::string(line) + "+" + f.text + (f.read ? "" : " (failed)") +
+    void note(const char* kind, const picker::MessageLine& line, const picker::FollowingLine& f) {
+        seen.push_back(std::string(kind) + " " + std::string(line.head()) + "+" + std::string(f.text.head()) + (f.read ? "" : " (failed)") +
                        (f.at_end ? " (end)" : ""));
     }
     picker::Next after_pair_;
@@ -60,8 +60,13 @@ struct Fixture : ::testing::Test {
 
     // Copies timed.msg with the actions; returns how the replacement came out.
     picker::Replacement copy_with(picker::ScanActions& actions) {
+        con.lock_file(picker::kMessageName, picker::kLockSeconds);
         con.open_read(picker::kMessageName, 1);
-        con.open_write(picker::kCopyName, 2);
+        con.open_copy(picker::kCopyName, 2);
+        if (!con.channel_open(1) || !con.channel_open(2)) {
+            con.abandon_rewrite();
+            return picker::Replacement::failed;
+        }
         picker::MessageCopy copy(con);
         copy.scan(actions);
         return copy.replace();
@@ -164,23 +169,24 @@ TEST_F(Fixture, ReplacementKeepsThePermissionBits) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(Fixture, ReadOnlyMessageStaysAndTheCopyStaysBesideIt) {
+// A message that may not be deleted is not replaced either; no copy is made.
+TEST_F(Fixture, ReadOnlyMessageStaysAndNoCopyIsLeft) {
     write_file("timed.msg", "a\rb\r");
     ASSERT_EQ(::chmod("timed.msg", 0444), 0);
     Recorder recorder;
-    EXPECT_EQ(copy_with(recorder), picker::Replacement::kept);
+    EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
     EXPECT_EQ(read_file("timed.msg"), "a\rb\r");
-    EXPECT_EQ(read_file("timed.$$$"), "a\rb\r");
+    EXPECT_FALSE(file_exists("timed.$$$"));
     EXPECT_EQ(con.error_number(), console::kPathFileAccessError);
 }
 
-// timed.$$$ as a link to /dev/full: every write that reaches the disk fails.
+// With a limit on the size of files, the copy cannot be written whole.
 TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
     for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
         SCOPED_TRACE(size);
         const std::string message = std::string(size, 'm') + "\r---\r * Origin: o\r";
         write_file("timed.msg", message);
-        ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0);
+        const testing_support::FileSizeLimit limit(4);
         Recorder recorder;
         EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
         EXPECT_EQ(read_file("timed.msg"), message);

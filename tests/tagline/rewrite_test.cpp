@@ -125,13 +125,16 @@ std::string list_error() {
     return " Error reading timEd's text files\n (any key to end ZaskTag)\n";
 }
 
-// A write to timed.$$$ that fails (it leads to /dev/full) leaves the message as it was.
+// A write to timed.$$$ that fails (past a limit on the size of files) leaves the message
+// as it was.
 TEST_F(Rewrite, FailedWriteKeepsTheMessageAndRemovesTheCopy) {
     for (const std::string& message : {kMessage, std::string(200000, 'x') + "\r" + kMessage}) {
         SCOPED_TRACE(message.size());
         testing_support::ScratchDir inner;
-        ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0);
-        ASSERT_TRUE(confirm(message, true, "x"));
+        write_file("timed.msg", message);
+        // The settings and the list, written next, are smaller.
+        const testing_support::FileSizeLimit limit(16);
+        ASSERT_TRUE(confirm_as_it_is(true, "x"));
         EXPECT_EQ(text(1, 2), list_error());
         EXPECT_EQ(read_file("timed.msg"), message);
         EXPECT_FALSE(file_exists("timed.$$$"));
@@ -139,8 +142,8 @@ TEST_F(Rewrite, FailedWriteKeepsTheMessageAndRemovesTheCopy) {
     }
 }
 
-// A message that cannot be read (reading the process's own memory at 0 fails) is left as
-// it is, and no copy stays behind.
+// A message that cannot be read (reading the process's own memory at 0 fails; the copy
+// cannot be made beside it either) is left as it is, and no copy stays behind.
 TEST_F(Rewrite, FailedReadKeepsTheMessageAndRemovesTheCopy) {
     ASSERT_EQ(::symlink("/proc/self/mem", "timed.msg"), 0);
     ASSERT_TRUE(confirm_as_it_is(true, "x"));
@@ -167,14 +170,16 @@ TEST_F(Rewrite, MissingMessageShowsTheListErrorScreen) {
     }
 }
 
-// A message without write permission cannot be deleted: it stays, and so does the copy.
-TEST_F(Rewrite, ReadOnlyMessageStaysBesideTheCopy) {
+// A message without write permission may not be deleted, so it is not replaced either:
+// the list error screen says that nothing went in, and no copy is left.
+TEST_F(Rewrite, ReadOnlyMessageShowsTheListErrorScreen) {
     write_file("timed.msg", kMessage);
     ASSERT_EQ(::chmod("timed.msg", 0444), 0);
-    ASSERT_TRUE(confirm(kMessage, true));
+    ASSERT_TRUE(confirm_as_it_is(true, "x"));
+    EXPECT_EQ(text(1, 2), list_error());
     EXPECT_EQ(read_file("timed.msg"), kMessage);
-    EXPECT_EQ(read_file("timed.$$$"), "Hi\r" + kTag + kBrag + "--- \r * Origin: x\r\n");
-    EXPECT_EQ(text(8, 8), " Okay? [y/n] y\n");
+    EXPECT_FALSE(file_exists("timed.$$$"));
+    EXPECT_EQ(keys.keys_left(), 0u);
 }
 
 }  // namespace
