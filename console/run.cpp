@@ -45,6 +45,9 @@ int run_program(int argc, char** argv, const std::string& program_name,
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
         return 1;
     }
+    // Ended because a signal asked: the channels are closed and written, the terminal is
+    // given back, and the program ends as the signal says.
+    if (const int sig = TerminalBackend::ending_signal()) TerminalBackend::end_with(sig);
     return status;
 }
 
