@@ -44,6 +44,7 @@ constexpr long kMessageBytes = 100L * 1000 * 1000;
 constexpr long kSmallMessageBytes = 1000L * 1000;
 constexpr int kDefaultRuns = 5;
 constexpr long kMemoryAllowanceKib = 1024;
+constexpr long kLongLineBytes = 1000L * 1000 * 1000;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -527,6 +528,16 @@ void speed(const Context& c, Tally& tally, int runs) {
     std::fflush(stdout);
 }
 
+// A message of one line of 1 GB (NULs: the file is sparse and costs no disk), then a tear
+// and an origin line, which the rewrite must reach.
+void write_long_line_message(const std::string& name) {
+    const std::string end = "\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), kLongLineBytes) == static_cast<ssize_t>(end.size());
+    if (fd >= 0) ::close(fd);
+    if (!written) throw std::runtime_error("cannot write " + name);
+}
+
 void memory(const Context& c, Tally& tally) {
     std::printf("\nPeak memory, each run a process of its own (mode 2 with \"%s\", then the rewrite)\n", c.word.c_str());
     std::printf("  %-60s %10s\n", "run", "peak");
@@ -556,6 +567,14 @@ void memory(const Context& c, Tally& tally) {
             print_check(tally, {"    over the empty run", static_cast<double>(run.peak_kib - empty.peak_kib),
                          static_cast<double>(kMemoryAllowanceKib), "KiB"});
         }
+        // The rewrite passes the line through in pieces, however long it is.
+        write_long_line_message("long.orig");
+        const Outcome run = run_program(c.launcher, {program, 2, "tiny.lin", c.word, "-", "long.orig", c.clock});
+        fs::remove("long.orig");
+        fs::remove("timed.msg");
+        std::printf("  %-60s %6ld KiB\n", (program + ", one-line list, a message of one 1 GB line").c_str(), run.peak_kib);
+        print_check(tally, {"    over the empty run", static_cast<double>(run.peak_kib - empty.peak_kib),
+                     static_cast<double>(kMemoryAllowanceKib), "KiB"});
         std::fflush(stdout);
     }
 }

@@ -120,6 +120,45 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(6000, 'x') + "\r---\r * Origin: o\r\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Lines far longer than the scanner keeps in memory, of every kind, and the line read whole
+// after a tear or origin line: each is classed by its first bytes and copied in pieces from
+// the message, byte for byte (the line read whole without its NULs, ended by CR LF).
+TEST_F(Fixture, LongLinesOfEveryKindAreCopiedWhole) {
+    const std::size_t n = 3 * picker::kHeldBytes + 17;
+    const std::string x(n, 'x');
+    std::string text;  // with NULs and LFs (a LF CR inside the line too) to be read whole
+    while (text.size() < n) text += std::string("ab\0c\n\rd", 8);
+    std::string read_whole;
+    for (const char c : text)
+        if (c != '\0') read_whole += c;
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> kinds;
+        std::string copied;
+    };
+    const std::vector<Case> cases = {
+        {"Other", x + "\r---\r * Origin: o\r", {"other", "tear", "final"}, x + "\r---\r * Origin: o\r\n"},
+        {"Tear", "---" + x + "\rnext\rlast", {"tear", "final"}, "---" + x + "\rnext\r\nlast"},
+        {"Origin", " * Origin: " + x + "\rnext\rmore\r", {"origin", "final"}, " * Origin: " + x + "\rnext\r\nmore\r"},
+        {"ReadWholeAfterATear", "---\r" + text + "\rlast\r", {"tear", "final"}, "---\r" + read_whole + "\r\nlast\r"},
+        {"ReadWholeOriginAfterATear", "---\r * Origin: " + x + "\r", {"tear", "final"}, "---\r * Origin: " + x + "\r\n"},
+        {"FinalWithoutCr", "a\r" + x, {"other", "final"}, "a\r" + x},
+        {"FinalWithCr", "a\r" + x + "\r", {"other", "final"}, "a\r" + x + "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("timed.msg", c.message);
+        Recorder recorder;
+        EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
+        std::vector<std::string> kinds;
+        for (const std::string& seen : recorder.seen) kinds.push_back(seen.substr(0, seen.find(' ')));
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_TRUE(read_file("timed.msg") == c.copied);
+        EXPECT_FALSE(file_exists("timed.$$$"));
+    }
+}
+
 // Many buffers' worth of lines of every length, some beginning like a tear or an origin
 // line, with NUL, LF and other control bytes: every byte comes out as it went in.
 TEST_F(Fixture, BigMessageIsCopiedByteForByte) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "picker/message.h"
 #include "tests/tagline/zasktag_fixture.h"
 
 namespace {
@@ -16,6 +17,7 @@ const std::string kBrag = "___ Bob's ZaskTag v1.01+ for timEd\r\n";
 const std::string kKludge = "\x01TAG: ZaskTag v1.01+\r\n";
 const std::string kLong(6000, 'L');
 const std::string kFull(4999, 'F');  // with its CR a line of exactly 5000 bytes
+const std::string kHuge(3 * picker::kHeldBytes, 'H');  // far more than the scanner holds
 
 struct RewriteCase {
     const char* name;
@@ -96,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Hi\r" + kLong + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
         RewriteCase{"LineOfExactly5000Bytes", true, kFull + "\r--- \r * Origin: x\r",
                     kFull + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
+        RewriteCase{"HugeFinalOriginLine", true, "Hi\r * Origin: " + kHuge + "\r", "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFinalOriginLineWithoutCr", true, "Hi\r * Origin: " + kHuge,
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFirstLineBeginningXc", false, "xc:" + kHuge + "\r--- \r * Origin: x\r",
+                    "xc:" + kHuge + "\r" + kTag + "--- \r * Origin: x\r\n"},
         RewriteCase{"ControlBytesAreCopied", true, std::string("\x01" "AREA:X\r\0a\x07\r", 12),
                     std::string("\x01" "AREA:X\r\0a\x07\r", 12) + kTag + kBrag}),
     [](const auto& p) { return std::string(p.param.name); });
