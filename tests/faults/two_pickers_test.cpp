@@ -71,9 +71,10 @@ TEST_P(BothConfirmed, GiveBothChanges) {
     std::printf("  %d of %d trials: zasktag first\n", tag_went_first, kTrials);
 }
 
-// A small message is rewritten in no time; a large one keeps the other picker waiting.
-INSTANTIATE_TEST_SUITE_P(Messages, BothConfirmed, ::testing::Values(std::size_t{4096}, std::size_t{25'000'000}),
-                         [](const auto& p) { return p.param < 100000 ? std::string("Small") : std::string("TwentyFiveMegabytes"); });
+// The second Enter comes a few milliseconds after the first: the first picker is still at
+// its copy (of a few megabytes) or has just put it in place.
+INSTANTIATE_TEST_SUITE_P(Messages, BothConfirmed, ::testing::Values(std::size_t{2'000'000}, std::size_t{25'000'000}),
+                         [](const auto& p) { return p.param < 10'000'000 ? std::string("TwoMegabytes") : std::string("TwentyFiveMegabytes"); });
 
 // One picker holds the lock (it is stopped in the middle of its copy): a second one waits,
 // and goes on with the message as the first one leaves it.
