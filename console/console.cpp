@@ -621,12 +621,14 @@ void Console::open_copy(std::string_view copy_name, int number) {
         return;
     }
     copy_name_ = copy_name;
-    channels_[static_cast<std::size_t>(number)] = std::make_unique<Channel>(Channel::on(std::move(file), Channel::Mode::write));
+    channels_[static_cast<std::size_t>(number)] =
+        std::make_unique<Channel>(Channel::on(std::move(file), Channel::Mode::write));
 }
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name()) return fail(kBadFileNameOrNumber);
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+        return fail(kBadFileNameOrNumber);
     const int error = rewrite_->replace();
     rewrite_.reset();
     if (error) return fail(error);

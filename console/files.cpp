@@ -35,8 +35,8 @@ int Channel::open(std::string_view name, Mode mode, Channel& out) {
     if (name.empty()) return kBadFileNameOrNumber;
     if (name.find('\0') != std::string_view::npos) return kBadFileName;
     SystemFile file;
-    if (const int error = SystemFile::open(resolve_name(name), mode == Mode::read ? SystemFile::Mode::read : SystemFile::Mode::write, file))
-        return error;
+    const auto file_mode = mode == Mode::read ? SystemFile::Mode::read : SystemFile::Mode::write;
+    if (const int error = SystemFile::open(resolve_name(name), file_mode, file)) return error;
     out = on(std::move(file), mode);
     return 0;
 }
@@ -294,7 +294,8 @@ int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) 
     std::uint64_t at = extent.offset;
     std::uint64_t left = extent.length;
     while (left > 0) {
-        const long got = file_.read_at(at, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())));
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        const long got = file_.read_at(at, piece.data(), wanted);
         // Less than was there when the line was read: the copy cannot be whole.
         if (got <= 0) {
             read_error_ = kPathFileAccessError;
@@ -303,7 +304,10 @@ int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) 
         auto count = static_cast<std::size_t>(got);
         at += count;
         left -= count;
-        if (drop_nul) count = static_cast<std::size_t>(std::remove(piece.begin(), piece.begin() + static_cast<long>(count), '\0') - piece.begin());
+        if (drop_nul) {
+            const auto end = std::remove(piece.begin(), piece.begin() + static_cast<long>(count), '\0');
+            count = static_cast<std::size_t>(end - piece.begin());
+        }
         if (const int error = out.write({piece.data(), count})) return error;
     }
     return 0;

@@ -286,7 +286,8 @@ long SystemFile::read_at(std::uint64_t offset, char* into, std::size_t size) {
 int SystemFile::write(std::string_view first, std::string_view second, std::size_t& written) {
     while (!first.empty() || !second.empty()) {
         if (first.empty()) std::swap(first, second);
-        iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+        iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                          {const_cast<char*>(second.data()), second.size()}};
         const ssize_t put = ::writev(fd_of(handle_), parts, second.empty() ? 1 : 2);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return write_error(put < 0 ? errno : ENOSPC);

@@ -49,7 +49,8 @@ class MessageLine {
 public:
     MessageLine() = default;
     // A line of these bytes.
-    explicit MessageLine(std::string_view bytes) : head_(bytes), size_(bytes.size()), last_(bytes.empty() ? '\0' : bytes.back()) {}
+    explicit MessageLine(std::string_view bytes)
+        : head_(bytes), size_(bytes.size()), last_(bytes.empty() ? '\0' : bytes.back()) {}
     // A line read from the message: the bytes kept of it, and where all of it stands
     // (read whole, `text`: its NULs are not part of it).
     MessageLine(std::string_view head, const console::LineExtent& extent, bool text);
@@ -64,7 +65,9 @@ public:
     // The bytes from `from` on, `count` of them at most; of a line that is not whole only
     // its first bytes (from 0).
     MessageLine substr(std::uint64_t from, std::uint64_t count) const;
-    friend bool operator==(const MessageLine& line, std::string_view bytes) { return line.whole() && line.head_ == bytes; }
+    friend bool operator==(const MessageLine& line, std::string_view bytes) {
+        return line.whole() && line.head_ == bytes;
+    }
 
 private:
     friend class MessageCopy;
