@@ -7,13 +7,15 @@
 //   2. write anything that goes in front of the message (ZaskTag's kludge line) through
 //      MessageCopy::write_line;
 //   3. call MessageCopy::scan with its own ScanActions. The scanner cuts the message into
-//      lines at each CR and hands each line to exactly one action:
+//      lines at each CR (a CR and the one LF right after it end a line together; a LF
+//      anywhere else is an ordinary byte) and hands each line to exactly one action:
 //        tear_line   - a complete line beginning "---"; the line after it is already read
 //        origin_line - a complete line beginning " * Origin:"; the line after it is read too
 //        other_line  - any other complete line; a run of such lines may come in one call,
-//                      each with its CR
+//                      each with its line end
 //        final_line  - the bytes after the last line end taken, up to the end of the
-//                      message (may be empty); the scan always ends after it
+//                      message (may be empty; a CR, or a CR LF, that ends the message is
+//                      its line end); the scan always ends after it
 //      An action writes through the MessageCopy it is given and returns what comes next:
 //      the next line, the end of the scan (nothing more is read or copied), or an
 //      unchanged copy of the rest of the message followed by the end of the scan;
@@ -54,7 +56,8 @@ struct FollowingLine {
 
 class MessageCopy;
 
-// One program's actions. `line` holds the line's bytes exactly as read, its CR included.
+// One program's actions. `line` holds the line's bytes exactly as read, its line end (the
+// CR, or the CR LF) included.
 class ScanActions {
 public:
     virtual ~ScanActions() = default;
@@ -103,6 +106,7 @@ public:
 
 private:
     bool copy_plain_lines(ScanActions& actions);
+    void take_lf();
     void copy_rest();
 
     console::Console& console_;

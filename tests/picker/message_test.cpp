@@ -105,9 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
                  " * Origin: x\rlast\r\n"},
         ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"other  * Origin\r", "final x"}, " * Origin\rx"},
         ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"other  * origin: x\r", "final y"}, " * origin: x\ry"},
-        // Consecutive other lines may come as one run.
-        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"other a\r\n---\r\nb\r", "final \n"},
-                 "a\r\n---\r\nb\r\n"},
+        // A CR and the LF right after it end a line together; the line after a tear line
+        // is read whole, its CR LF with it.
+        ScanCase{"CrLfEndsALine", "a\r\n---\r\nb\r\nc", {"other a\r\n", "tear ---\r\n+b", "final c"},
+                 "a\r\n---\r\nb\r\nc"},
+        ScanCase{"CrLfEndsTheFinalLine", "a\r\nb\r\n", {"other a\r\n", "final b\r\n"}, "a\r\nb\r\n"},
+        ScanCase{"CrLfTearLineLast", "a\r\n---\r\n", {"other a\r\n", "final ---\r\n"}, "a\r\n---\r\n"},
+        ScanCase{"CrLfOriginLineLast", "a\r\n * Origin: o\r\n", {"other a\r\n", "final  * Origin: o\r\n"},
+                 "a\r\n * Origin: o\r\n"},
+        ScanCase{"OnlyOneLfBelongsToTheCr", "a\r\n\n---\rb", {"other a\r\n\n---\r", "final b"},
+                 "a\r\n\n---\rb"},
+        ScanCase{"LfAloneEndsNoLine", "a\n---\rb\n", {"other a\n---\r", "final b\n"}, "a\n---\rb\n"},
+        // The line after a tear line is read as a list line is: LF CR ends no line there.
+        ScanCase{"LineAfterATearLineIsReadAsAListLine", "---\r\n\n\r * Origin: o\r",
+                 {"tear ---\r\n+\n\r * Origin: o (end)", "final "}, "---\r\n\n\r * Origin: o\r\n"},
         ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"other a\rb\rc\r", "tear ---\r+d (end)", "final "},
                  "a\rb\rc\r---\rd\r\n"},
         ScanCase{"LongLineIsOneLine", std::string(6000, 'x') + "\r---\r * Origin: o\r",
