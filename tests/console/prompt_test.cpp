@@ -120,7 +120,7 @@ TEST_F(PromptTest, EditingKeys) {
         {"HomeAndEnd", {"b", K::home, K::insert, "a", K::end, "c"}, "abc", "> abc"},
         {"EscapeErasesAll", {"a", "b", K::escape, "z"}, "z", "> z"},
         {"TabToMultipleOf8", {"ab", K::tab, "c"}, "ab      c", "> ab      c"},
-        {"OtherExtendedKeysDoNothing", {"a", K::f1, K::page_up, "\x01", "b"}, "ab", "> ab"},
+        {"OtherExtendedKeysDoNothing", {"a", K::f1, K::page_up, K::f12, K::unknown, "\x01", "b"}, "ab", "> ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,6 +92,27 @@ TEST_F(ZaskcfgInTmux, EditingKeysReachThePrompt) {
     EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\noff\r\n25\r\n");
 }
 
+// st's keypad in numeric mode sends Delete as ESC [ P and Insert as ESC [ 4 h; keys the
+// prompt has no use for (F11, F12, the keypad's 5 of st and of the Linux console) come as
+// one key each and type nothing.
+TEST_F(ZaskcfgInTmux, StDeleteAndInsertAndOtherKeysAtThePrompt) {
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    tmux.type("xJoe Blow");
+    tmux.keys({"Home"});
+    tmux.bytes("\x1b[P");
+    tmux.bytes("\x1b[4h");
+    tmux.type("Mr ");
+    tmux.keys({"F11", "F12"});
+    tmux.bytes("\x1b[E");
+    tmux.bytes("\x1b[G");
+    tmux.keys({"Enter"});
+    answer("Do you want Zasktag to insert a brag line", "n");
+    answer("How many lines per screen do you want?", "25");
+    expect_ended_with_modes_given_back();
+    EXPECT_EQ(read_file("zasktag.ini"), "Mr Joe Blow\r\noff\r\n25\r\n");
+    EXPECT_EQ(tmux.row(7).substr(0, std::string("  ─► Mr Joe Blow ").size()), "  ─► Mr Joe Blow ");
+}
+
 TEST(ZaskcfgWithoutTerminal, SaysSoOnStderrAndTouchesNoFile) {
     testing_support::ScratchDir dir;
     const auto result = testing_support::run_command({kProgram}, 10s);
