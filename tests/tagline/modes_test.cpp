@@ -1,5 +1,7 @@
 // The four ways of picking a tagline, the confirmation and the see-again question, run
 // in-process with scripted keys.
+#include <algorithm>
+
 #include "random.h"
 #include "tests/tagline/zasktag_fixture.h"
 
@@ -50,6 +52,11 @@ struct Modes : ZaskTagRun {
         write_file("timed.msg", "");
     }
     std::size_t mark() const { return keys.keys_left(); }
+    // The keys that take the menu to item 1-4 and choose it.
+    void choose(int item) {
+        for (int i = 1; i < item; ++i) keys.keys({K::down});
+        keys.keys({K::enter});
+    }
     // What the confirmed tagline made of the empty message.
     std::string written() const { return read_file("timed.msg"); }
 };
@@ -67,15 +74,6 @@ TEST_F(Modes, CompletelyRandomWithOneLine) {
     EXPECT_EQ(written(), "... Hello there\r\n" + kBrag);
     EXPECT_EQ(screen().foreground(), 7);
     EXPECT_EQ(screen().background(), 0);
-}
-
-TEST_F(Modes, CompletelyRandomWithAnEmptyListOffersThePrefixAlone) {
-    files({});
-    keys.keys({K::enter});
-    keys.type("y");
-    ASSERT_TRUE(run());
-    EXPECT_EQ(text(6, 6), "...\n");
-    EXPECT_EQ(written(), "... \r\n" + kBrag);
 }
 
 TEST_F(Modes, RandomMatchAsksForTheTextAndPicksAmongTheMatches) {
@@ -122,12 +120,8 @@ TEST_P(Draws, EveryDrawableLineAlike) {
         static_cast<long>(c.drawable.size()), c.runs,
         [&](double clock) -> long {
             keys.set_clock(clock);
-            if (c.search.empty()) {
-                keys.keys({K::enter});
-            } else {
-                keys.keys({K::down, K::enter});
-                keys.type(c.search);
-            }
+            choose(c.search.empty() ? 1 : 2);
+            if (!c.search.empty()) keys.type(c.search);
             if (run()) return 0;
             // The run waits at " Okay? "; the chosen tagline is two rows above it.
             const std::string shown = text(1, console::kRows);
@@ -180,19 +174,40 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"RandomMatchOverTenThousandMatches", many_matches(), "MATCH", lines_of_many_matches(), 40, 2}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(Modes, RandomMatchWithOneMatchAlwaysPicksIt) {
+// Lists where a random mode has only one line to give, at any clock.
+struct OnlyCase {
+    const char* name;
+    std::vector<std::string> list;
+    std::string search;  // "" for the completely random mode
+    std::string tagline;
+};
+
+void PrintTo(const OnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlyChoice : public Modes, public ::testing::WithParamInterface<OnlyCase> {};
+
+TEST_P(OnlyChoice, IsAlwaysTheOneOffered) {
+    const OnlyCase& c = GetParam();
     for (const double clock : {1000.0, 30000.0, 86000.0}) {
         SCOPED_TRACE(clock);
         testing_support::ScratchDir inner;
-        files({"one", "two", "three", "four", "five"});
+        files(c.list);
         keys.set_clock(clock);
-        keys.keys({K::down, K::enter});
-        keys.type("HRE");
+        choose(c.search.empty() ? 1 : 2);
+        if (!c.search.empty()) keys.type(c.search);
         keys.type("y");
         ASSERT_TRUE(run());
-        EXPECT_EQ(written(), "... three\r\n" + kBrag);
+        EXPECT_EQ(rows(6, 6), paint::plain(c.tagline));
+        EXPECT_EQ(written(), c.tagline + "\r\n" + kBrag);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomModes, OnlyChoice,
+    ::testing::Values(OnlyCase{"OneLine", {"Hello there"}, "", "... Hello there"},
+                      OnlyCase{"EmptyListOffersThePrefixAlone", {}, "", "... "},
+                      OnlyCase{"OneMatch", {"one", "two", "three", "four", "five"}, "HRE", "... three"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A list of many buffers: the one match near its end is found and fetched again, a dot for
 // every line read on the way.
@@ -289,9 +304,7 @@ class ListModes : public Modes, public ::testing::WithParamInterface<ListCase> {
 TEST_P(ListModes, ChooseByNumber) {
     const ListCase& c = GetParam();
     files(c.list, c.screen_lines);
-    keys.keys({K::down, K::down});
-    if (c.mode == 4) keys.keys({K::down});
-    keys.keys({K::enter});
+    choose(c.mode);
     for (const auto& answer : c.answers) keys.type(answer);
     if (c.chosen.empty()) {
         ASSERT_FALSE(run());
@@ -373,34 +386,45 @@ TEST_F(Modes, ChooseFromMatchesGolden) {
     EXPECT_EQ(rows(7, 10), number_prompt("4") + paint::plain("... cherry apple") + paint::plain() + okay("y"));
 }
 
-TEST_F(Modes, BlankLinesShowTheNoticeExceptTheLast) {
-    files({"a", "", "b", ""}, "25");
-    keys.keys({K::down, K::down, K::down, K::enter});
+// The first page of a list mode: which lines it shows, and how.
+struct PageCase {
+    const char* name;
+    std::vector<std::string> list;
+    std::string search;  // "" for show all
+    std::string rows;    // rows 3 on, as many as given
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstPage : public Modes, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(FirstPage, ShowsTheLinesOfTheMode) {
+    const PageCase& c = GetParam();
+    files(c.list, "25");
+    choose(c.search.empty() ? 4 : 3);
+    if (!c.search.empty()) keys.type(c.search);
     ASSERT_FALSE(run());
-    EXPECT_EQ(rows(3, 7), entry(1, "a") + entry(2, "There is a blank line in your tagline list at this location") +
-                              entry(3, "b") + entry(4, "") + paint::plain());
+    const int rows_given = static_cast<int>(std::count(c.rows.begin(), c.rows.end(), '\n'));
+    EXPECT_EQ(rows(3, 2 + rows_given), c.rows);
 }
 
-// Matches at every place of long lines, in any mix of capitals, and near-misses at their ends.
-TEST_F(Modes, SearchFindsTheTextAnywhereInLongLines) {
-    const std::string x(40, 'x');
-    files({x + "AppLe", x + "app le", "an APPLE in the middle of a rather long line", x + "APPL", "Apple" + x,
-           x + "aapplE" + "yy", x + "apPle", "12345678901Apple", "1234567890Apple"},
-          "25");
-    keys.keys({K::down, K::down, K::enter});
-    keys.type("aPPle");
-    ASSERT_FALSE(run());
-    EXPECT_EQ(text(3, 10), "1 - " + x + "AppLe\n3 - an APPLE in the middle of a rather long line\n5 - Apple" + x +
-                               "\n6 - " + x + "aapplEyy\n7 - " + x + "apPle\n8 - 12345678901Apple\n9 - 1234567890Apple\n\n");
-}
+const std::string kNotice = "There is a blank line in your tagline list at this location";
+const std::string kLong(40, 'x');
 
-TEST_F(Modes, SearchForBlankListsTheEmptyLines) {
-    files(kFruit, "25");
-    keys.keys({K::down, K::down, K::enter});
-    keys.type("BLANK");
-    ASSERT_FALSE(run());
-    const std::string notice = "There is a blank line in your tagline list at this location";
-    EXPECT_EQ(rows(3, 5), entry(3, notice) + entry(6, notice) + paint::plain());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FirstPage,
+    ::testing::Values(
+        PageCase{"BlankLinesShowTheNoticeExceptTheLast", {"a", "", "b", ""}, "",
+                 entry(1, "a") + entry(2, kNotice) + entry(3, "b") + entry(4, "") + paint::plain()},
+        // Matches at every place of long lines, in any mix of capitals, and near-misses at their ends.
+        PageCase{"SearchFindsTheTextAnywhereInLongLines",
+                 {kLong + "AppLe", kLong + "app le", "an APPLE in the middle of a rather long line", kLong + "APPL",
+                  "Apple" + kLong, kLong + "aapplEyy", kLong + "apPle", "12345678901Apple", "1234567890Apple"},
+                 "aPPle",
+                 entry(1, kLong + "AppLe") + entry(3, "an APPLE in the middle of a rather long line") +
+                     entry(5, "Apple" + kLong) + entry(6, kLong + "aapplEyy") + entry(7, kLong + "apPle") +
+                     entry(8, "12345678901Apple") + entry(9, "1234567890Apple") + paint::plain()},
+        PageCase{"SearchForBlankListsTheEmptyLines", kFruit, "BLANK", entry(3, kNotice) + entry(6, kNotice) + paint::plain()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
