@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picker/message.h"
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -68,10 +69,10 @@ const std::vector<std::string> kLines = {
 };
 
 std::string message_of(std::uint32_t seed, std::size_t size, bool closing_cr) {
+    testing_support::TestRandom random(seed);
     std::string out;
     while (out.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const std::size_t pick = (seed >> 8) % 40;
+        const std::size_t pick = random.below(40);
         out += (pick < kLines.size() ? kLines[pick] : "Plain words of an ordinary reply, nothing more") + std::string("\r");
     }
     if (!closing_cr) out += "the last words";

@@ -15,7 +15,9 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-// Writes every line back unchanged (a following line with CR LF) and notes what it saw.
+// Writes every line back unchanged (a following line with CR LF) and notes the lines that
+// have an action of their own; all other lines are copied as they are, so the bytes
+// written show them.
 class Recorder : public picker::ScanActions {
 public:
     explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
@@ -30,11 +32,6 @@ public:
         note("origin", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
-        return picker::Next::next_line;
-    }
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
-        seen.push_back("other " + std::string(line));
-        copy.write_text(line);
         return picker::Next::next_line;
     }
     void final_line(picker::MessageCopy& copy, std::string_view line) override {
@@ -94,25 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase{"EmptyMessageIsAnEmptyFinalLine", "", {"final "}, ""},
         ScanCase{"CtrlZFirstIsAnEmptyMessage", "\x1a" "a\r", {"final "}, ""},
-        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"other a\r", "final b\r"}, "a\rb\r"},
-        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"other a\r", "final b"}, "a\rb"},
-        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {std::string("other a\0b\r", 10), "final c"},
-                 std::string("a\0b\rc", 5)},
+        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"final b\r"}, "a\rb\r"},
+        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"final b"}, "a\rb"},
+        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {"final c"}, std::string("a\0b\rc", 5)},
         ScanCase{"TearLineReadsTheNextLine", "---\rnext\rlast", {"tear ---\r+next", "final last"},
                  "---\rnext\r\nlast"},
-        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"other --\r", "final last"}, "--\rlast"},
+        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"final last"}, "--\rlast"},
         ScanCase{"OriginLineBeforeTheLastLine", " * Origin: x\rlast\r", {"origin  * Origin: x\r+last (end)", "final "},
                  " * Origin: x\rlast\r\n"},
-        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"other  * Origin\r", "final x"}, " * Origin\rx"},
-        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"other  * origin: x\r", "final y"}, " * origin: x\ry"},
-        // Consecutive other lines may come as one run.
-        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"other a\r\n---\r\nb\r", "final \n"},
-                 "a\r\n---\r\nb\r\n"},
-        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"other a\rb\rc\r", "tear ---\r+d (end)", "final "},
+        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"final x"}, " * Origin\rx"},
+        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"final y"}, " * origin: x\ry"},
+        // Only the first line can be a tear line: the others begin with their LF.
+        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"final \n"}, "a\r\n---\r\nb\r\n"},
+        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"tear ---\r+d (end)", "final "},
                  "a\rb\rc\r---\rd\r\n"},
-        ScanCase{"LongLineIsOneLine", std::string(6000, 'x') + "\r---\r * Origin: o\r",
-                 {"other " + std::string(6000, 'x') + "\r", "tear ---\r+ * Origin: o (end)", "final "},
-                 std::string(6000, 'x') + "\r---\r * Origin: o\r\n"}),
+        // No piece of a long line counts as a line of its own.
+        ScanCase{"LongLineIsOneLine", "x" + std::string(6000, '-') + "\r---\r * Origin: o\r",
+                 {"tear ---\r+ * Origin: o (end)", "final "}, "x" + std::string(6000, '-') + "\r---\r * Origin: o\r\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Many buffers' worth of lines of every length, some beginning like a tear or an origin
@@ -150,7 +145,7 @@ TEST_F(Fixture, EndScanDropsTheRestAndCopyRestKeepsIt) {
         EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
         const std::string head = "t\r---\r * Origin: o\r\n";
         EXPECT_EQ(read_file("timed.msg"), next == picker::Next::end_scan ? head : head + "after\r\nmore");
-        EXPECT_EQ(recorder.seen.size(), 2u);
+        EXPECT_EQ(recorder.seen, std::vector<std::string>{"tear ---\r+ * Origin: o"});
     }
 }
 
@@ -186,7 +181,7 @@ TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
         EXPECT_EQ(read_file("timed.msg"), message);
         EXPECT_FALSE(file_exists("timed.$$$"));
         // A big message is not read on after the write that failed.
-        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 3u : 1u);
+        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 2u : 0u);
     }
 }
 
