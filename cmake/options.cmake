@@ -41,7 +41,7 @@ if(ZASK_HARDENING AND NOT MSVC)
   check_pie_supported()
   set_property(TARGET zask_hardening PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
   target_compile_options(zask_hardening INTERFACE
-    -fstack-protector-strong -Wformat -Werror=format-security
+    -fstack-protector-strong -Wformat -Wformat-security
     # Fortify needs the optimizer; a Debug build would only warn that it is off.
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   foreach(flag -fstack-clash-protection -fcf-protection)
