@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picker/message.h"
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -73,11 +74,11 @@ const std::vector<std::string> kLines = {
 enum class Ends { cr, crlf, mixed };
 
 std::string message_of(std::uint32_t seed, std::size_t size, bool closing_cr, Ends ends = Ends::cr) {
+    testing_support::TestRandom random(seed);
     std::string out;
     while (out.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const std::size_t pick = (seed >> 8) % 40;
-        const bool crlf = ends == Ends::crlf || (ends == Ends::mixed && (seed >> 20) % 2 == 0);
+        const std::size_t pick = random.below(40);
+        const bool crlf = ends == Ends::crlf || (ends == Ends::mixed && random.below(2) == 0);
         out += (pick < kLines.size() ? kLines[pick] : "Plain words of an ordinary reply, nothing more") +
                std::string(crlf ? "\r\n" : "\r");
     }
