@@ -137,14 +137,13 @@ struct Console::Edit {
         return {row, offset(index) % kColumns + 1};
     }
 
-    // Where the cursor stands for an index. After a full row it waits at column 81 with
-    // the wrap pending: always once the answer is done, while typing only at the bottom.
-    std::pair<int, int> place(std::size_t index, bool done = false) {
+    // Where the cursor stands for an index: on that byte of the answer, or, at the end of an
+    // answer whose last byte is in column 80, at column 81 of that row with the wrap pending
+    // (a cursor drawn then shows in column 80), on whatever row.
+    std::pair<int, int> place(std::size_t index) {
         const int off = offset(index);
-        if (index > 0 && off % kColumns == 0) {
-            const int row = start_row + off / kColumns - 1;
-            if (done || row + 1 > max_row()) return {row, kColumns + 1};
-        }
+        if (index > 0 && index == answer.size() && off % kColumns == 0)
+            return {start_row + off / kColumns - 1, kColumns + 1};
         return cell(index);
     }
 
@@ -248,7 +247,7 @@ std::string Console::edit_answer() {
         const auto byte = static_cast<unsigned char>(key.code[0]);
         if (byte == 13) {
             screen_.set_prompting(false);
-            const auto [row, column] = edit.place(edit.answer.size(), true);
+            const auto [row, column] = edit.place(edit.answer.size());
             screen_.place_cursor(row, column);
             changed();
             return edit.answer;

@@ -259,6 +259,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
     std::uint64_t taken = 0;
     std::size_t kept = 0;
     char last = 0;
+    char before_last = 0;
     const auto take = [&](const char* from, std::size_t count) {
         if (count == 0) return;
         if (kept < most) {
@@ -267,6 +268,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
             kept += keep;
         }
         taken += count;
+        before_last = count > 1 ? from[count - 2] : last;
         last = from[count - 1];
     };
     for (;;) {
@@ -285,7 +287,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
         position_ += count;
         if (at < left) break;
     }
-    if (extent != nullptr) *extent = LineExtent{start, taken, taken, last};
+    if (extent != nullptr) *extent = LineExtent{start, taken, taken, last, before_last};
     return true;
 }
 
@@ -330,7 +332,9 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
         if (const std::size_t cr = next_cr(position_); cr != kNone) {
             const std::size_t length = cr - position_;
             line.assign(buffer_.data() + position_, std::min(length, most));
-            if (extent != nullptr) *extent = LineExtent{start, length, length, length > 0 ? buffer_[cr - 1] : '\0'};
+            if (extent != nullptr)
+                *extent = LineExtent{start, length, length, length > 0 ? buffer_[cr - 1] : '\0',
+                                     length > 1 ? buffer_[cr - 2] : '\0'};
             position_ = cr + 1;
             if (buffer_[position_] == 10) ++position_;
             return true;
@@ -339,9 +343,11 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
     line.clear();
     std::uint64_t size = 0;
     char last = 0;
+    char before_last = 0;
     const auto keep = [&](const char* bytes, std::size_t count) {
         if (line.size() < most) line.append(bytes, std::min(count, most - line.size()));
         size += count;
+        before_last = count > 1 ? bytes[count - 2] : last;
         last = bytes[count - 1];
     };
     std::uint64_t end = 0;     // where the bytes of the line end in the file
@@ -383,7 +389,7 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
         if (peek() == 10) ++position_;
         break;
     }
-    if (extent != nullptr) *extent = LineExtent{start, end - start, size, last};
+    if (extent != nullptr) *extent = LineExtent{start, end - start, size, last, before_last};
     return true;
 }
 

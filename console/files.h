@@ -15,12 +15,14 @@ namespace console {
 
 // Where a line stands in its file, for a line that is longer than what is kept of it: its
 // bytes are those from `offset` on, `length` of them (a line read whole: those bytes
-// without their NULs, which make `size` bytes), and `last` is the last of them.
+// without their NULs, which make `size` bytes), and `last` and `before_last` are the last
+// two of them.
 struct LineExtent {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::uint64_t size = 0;
     char last = 0;
+    char before_last = 0;
 };
 
 inline constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();

@@ -216,6 +216,9 @@ void ScreenWriter::colours(std::string& out, const Cell& cell) {
     const int bg = ansi_background(cell.background & 7);
     if (fg == sgr_foreground_ && bg == sgr_background_) return;
     out += "\x1b[";
+    // The Linux console turns bold on with 90-97 and keeps it through 30-37, showing colours
+    // 0-7 bright: a dark colour after a bright one ends the bold first.
+    if (fg < 90 && sgr_foreground_ >= 90) out += "22;";
     if (fg != sgr_foreground_) append_number(out, fg);
     if (fg != sgr_foreground_ && bg != sgr_background_) out += ';';
     if (bg != sgr_background_) append_number(out, bg);

@@ -14,6 +14,7 @@ namespace picker {
 namespace {
 
 constexpr char kCr = '\r';
+constexpr char kLf = '\n';
 constexpr std::string_view kTear = "---";
 constexpr std::string_view kOrigin = " * Origin:";
 constexpr std::size_t kCheckEvery = 16 * 1024;
@@ -21,14 +22,21 @@ constexpr std::size_t kCheckEvery = 16 * 1024;
 }  // namespace
 
 MessageLine::MessageLine(std::string_view head, const console::LineExtent& extent, bool text)
-    : head_(head), size_(extent.size), last_(extent.last), text_(text), extent_(extent) {
+    : head_(head), size_(extent.size), last_(extent.last), before_last_(extent.before_last), text_(text), extent_(extent) {
     // A line is classed by its first bytes: those are always kept.
     assert(head.size() == size_ || head.size() >= kOrigin.size());
 }
 
 char MessageLine::back() const {
-    assert(!empty() && last_known_);
+    assert(!empty() && (whole() || tail_known_ >= 1));
     return last_;
+}
+
+bool MessageLine::ends_with(std::string_view suffix) const {
+    if (whole()) return head_.ends_with(suffix);
+    assert(suffix.size() <= tail_known_);
+    const char tail[2] = {before_last_, last_};
+    return std::string_view(tail, 2).ends_with(suffix);
 }
 
 MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
@@ -38,9 +46,12 @@ MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
     assert(from == 0 && !text_);
     const std::uint64_t size = std::min(count, size_);
     if (size <= head_.size()) return MessageLine(head_.substr(0, static_cast<std::size_t>(size)));
+    if (size == size_) return *this;
     MessageLine start = *this;
     start.size_ = start.extent_.length = start.extent_.size = size;
-    start.last_known_ = size == size_;
+    // Without its last byte, the one before it is its last.
+    start.tail_known_ = size + 1 == size_ && tail_known_ > 0 ? tail_known_ - 1 : 0;
+    start.last_ = before_last_;
     return start;
 }
 
@@ -86,10 +97,29 @@ namespace {
 
 bool tear_or_origin(std::string_view rest) { return is_tear_line(rest) || is_origin_line(rest); }
 
-// Whether a tear line or an origin line begins at `begin` (a place in the bytes where a
-// line begins when it is 0 or follows a CR).
+// Whether a tear line or an origin line begins at `begin`. A line begins where the message
+// does and after each line end: a CR, or a CR and the one LF right after it.
 bool special_line_at(std::string_view bytes, std::size_t begin) {
-    return (begin == 0 || bytes[begin - 1] == kCr) && tear_or_origin(bytes.substr(begin));
+    const bool line_start = begin == 0 || bytes[begin - 1] == kCr ||
+                            (begin >= 2 && bytes[begin - 1] == kLf && bytes[begin - 2] == kCr);
+    return line_start && tear_or_origin(bytes.substr(begin));
+}
+
+// Where the last whole line of the bytes ends that is followed by at least one more byte of
+// them (0 when there is none): such a line is not the last line of the message.
+std::size_t end_of_whole_lines(std::string_view bytes) {
+    if (bytes.size() < 2) return 0;
+    const char* data = bytes.data();
+    const void* cr = ::memrchr(data, kCr, bytes.size() - 1);
+    if (cr == nullptr) return 0;
+    auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    if (data[end] != kLf) return end;
+    if (end + 1 < bytes.size()) return end + 1;
+    // A CR LF that ends the bytes: the line before it is the last one followed by more.
+    cr = ::memrchr(data, kCr, end - 1);
+    if (cr == nullptr) return 0;
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    return data[end] == kLf ? end + 1 : end;
 }
 
 // How many bytes at the start of the buffered bytes are whole lines that are neither tear
@@ -99,10 +129,8 @@ bool special_line_at(std::string_view bytes, std::size_t begin) {
 // only the lines they begin are looked at closer. Each line looked at ends before
 // the limit, so the look needs no more bytes.
 std::size_t plain_lines(std::string_view bytes) {
-    if (bytes.size() < 2) return 0;
-    const void* last_cr = ::memrchr(bytes.data(), kCr, bytes.size() - 1);
-    if (last_cr == nullptr) return 0;
-    const auto limit = static_cast<std::size_t>(static_cast<const char*>(last_cr) - bytes.data()) + 1;
+    const std::size_t limit = end_of_whole_lines(bytes);
+    if (limit == 0) return 0;
     const char* data = bytes.data();
     constexpr std::size_t kStarAt = 1;
     // A dash at `at` that begins a tear line, or a star that is kStarAt bytes into an origin line.
@@ -154,6 +182,7 @@ void MessageCopy::scan(ScanActions& actions) {
         // Nothing left at the start of a line leaves an empty final line.
         console::LineExtent extent;
         const bool got = console_.read_through(in_, kCr, line_, kHeldBytes, &extent);
+        if (got && extent.last == kCr) take_lf(extent);
         const MessageLine line = got ? MessageLine(line_, extent, false) : MessageLine();
         if (!got || console_.at_end(in_)) {
             if (!failed()) actions.final_line(*this, line);
@@ -184,6 +213,19 @@ void MessageCopy::scan(ScanActions& actions) {
             return;
         }
     }
+}
+
+// The one LF right after a line's CR ends the line with it (of a line kept only in part,
+// it joins the line where it stands in the message).
+void MessageCopy::take_lf(console::LineExtent& extent) {
+    const std::string_view next = console_.peek_bytes(in_);
+    if (next.empty() || next.front() != kLf) return;
+    if (line_.size() == extent.size) line_ += kLf;
+    ++extent.length;
+    ++extent.size;
+    extent.before_last = extent.last;
+    extent.last = kLf;
+    console_.skip_bytes(in_, 1);
 }
 
 // Everything after the scan's end as it is, a buffer at a time.

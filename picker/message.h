@@ -7,13 +7,16 @@
 //   2. write anything that goes in front of the message (ZaskTag's kludge line) through
 //      MessageCopy::write_line;
 //   3. call MessageCopy::scan with its own ScanActions. The scanner cuts the message into
-//      lines at each CR and hands each line to exactly one action, as a MessageLine:
+//      lines at each CR (a CR and the one LF right after it end a line together; a LF
+//      anywhere else is an ordinary byte) and hands each line to exactly one action, as a
+//      MessageLine:
 //        tear_line   - a complete line beginning "---"; the line after it is already read
 //        origin_line - a complete line beginning " * Origin:"; the line after it is read too
 //        other_line  - any other complete line; a run of such lines may come in one call,
-//                      each with its CR
+//                      each with its line end
 //        final_line  - the bytes after the last line end taken, up to the end of the
-//                      message (may be empty); the scan always ends after it
+//                      message (may be empty; a CR, or a CR LF, that ends the message is
+//                      its line end); the scan always ends after it
 //      An action writes through the MessageCopy it is given and returns what comes next:
 //      the next line, the end of the scan (nothing more is read or copied), or an
 //      unchanged copy of the rest of the message followed by the end of the scan;
@@ -50,7 +53,10 @@ public:
     MessageLine() = default;
     // A line of these bytes.
     explicit MessageLine(std::string_view bytes)
-        : head_(bytes), size_(bytes.size()), last_(bytes.empty() ? '\0' : bytes.back()) {}
+        : head_(bytes),
+          size_(bytes.size()),
+          last_(bytes.empty() ? '\0' : bytes.back()),
+          before_last_(bytes.size() < 2 ? '\0' : bytes[bytes.size() - 2]) {}
     // A line read from the message: the bytes kept of it, and where all of it stands
     // (read whole, `text`: its NULs are not part of it).
     MessageLine(std::string_view head, const console::LineExtent& extent, bool text);
@@ -61,6 +67,8 @@ public:
     std::uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     bool starts_with(std::string_view prefix) const { return head_.starts_with(prefix); }
+    // Of a line that is not whole, only its last two bytes are known.
+    bool ends_with(std::string_view suffix) const;
     char back() const;
     // The bytes from `from` on, `count` of them at most; of a line that is not whole only
     // its first bytes (from 0).
@@ -74,7 +82,8 @@ private:
     std::string_view head_;
     std::uint64_t size_ = 0;
     char last_ = 0;
-    bool last_known_ = true;
+    char before_last_ = 0;
+    std::size_t tail_known_ = 2;  // of a line not whole: how many of its last bytes are known
     bool text_ = false;
     console::LineExtent extent_;
 };
@@ -102,7 +111,8 @@ struct FollowingLine {
 
 class MessageCopy;
 
-// One program's actions. `line` holds the line's bytes exactly as read, its CR included.
+// One program's actions. `line` holds the line's bytes exactly as read, its line end (the
+// CR, or the CR LF) included.
 class ScanActions {
 public:
     virtual ~ScanActions() = default;
@@ -154,6 +164,7 @@ public:
 
 private:
     bool copy_plain_lines(ScanActions& actions);
+    void take_lf(console::LineExtent& extent);
     void copy_rest();
 
     console::Console& console_;

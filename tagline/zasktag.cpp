@@ -56,11 +56,8 @@ public:
         insert(copy);
         copy.write_text("\r\n\r\n");
         copy.write_text(line);
-        // The last line stays behind the origin line; a lone LF is the rest of a CR LF.
-        if (following.text == "\n")
-            copy.write_text(following.text);
-        else if (!following.text.empty())
-            copy.write_line(following.text);
+        // The last line stays behind the origin line.
+        if (!following.text.empty()) copy.write_line(following.text);
         return picker::Next::end_scan;
     }
 
@@ -68,7 +65,12 @@ public:
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
-            copy.write_text(line.back() == '\r' || line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
+            // Ended by one CR, or by the CR LF it came with.
+            if (line.back() == '\r' || line.ends_with("\r\n")) {
+                copy.write_text(line);
+                return;
+            }
+            copy.write_text(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
             copy.write_text("\r");
             return;
         }

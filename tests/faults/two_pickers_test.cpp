@@ -29,14 +29,15 @@ TEST_P(BothConfirmed, GiveBothChanges) {
     const std::string message = text_lines(GetParam()) + kMessageEnd;
     write_lists(zasktag());
     write_lists(zaskline());
-    // Whichever comes first, the other one works on its result.
-    const std::string tag_first = rewritten(zaskline(), rewritten(zasktag(), message));
-    const std::string line_first = rewritten(zasktag(), rewritten(zaskline(), message));
+    // Whichever comes first, the other one works on its result (both orders may well give
+    // the same message).
+    const std::uint64_t tag_first = checksum(rewritten(zaskline(), rewritten(zasktag(), message)));
+    const std::uint64_t line_first = checksum(rewritten(zasktag(), rewritten(zaskline(), message)));
     const std::uint64_t tag_only = checksum(rewritten(zasktag(), message));
     const std::uint64_t line_only = checksum(rewritten(zaskline(), message));
-    ASSERT_NE(tag_first, line_first);
+    for (const std::uint64_t both : {tag_first, line_first}) ASSERT_TRUE(both != tag_only && both != line_only);
 
-    int spliced = 0, lost = 0, tag_went_first = 0;
+    int spliced = 0, lost = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         write_file(work("timed.msg"), message);
@@ -58,17 +59,11 @@ TEST_P(BothConfirmed, GiveBothChanges) {
         EXPECT_EQ(line.status(), 0);
         EXPECT_FALSE(file_exists(work("timed.$$$")));
 
-        const std::string now = read_file(work("timed.msg"));
-        if (now == tag_first) {
-            ++tag_went_first;
-        } else if (now != line_first) {
-            const std::uint64_t sum = checksum(now);
-            ++(sum == tag_only || sum == line_only ? lost : spliced);
-        }
+        const std::uint64_t now = checksum(read_file(work("timed.msg")));
+        if (now != tag_first && now != line_first) ++(now == tag_only || now == line_only ? lost : spliced);
     }
     EXPECT_EQ(spliced, 0);
     EXPECT_EQ(lost, 0);
-    std::printf("  %d of %d trials: zasktag first\n", tag_went_first, kTrials);
 }
 
 // The second Enter comes a few milliseconds after the first: the first picker is still at

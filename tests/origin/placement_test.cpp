@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tests/origin/zaskline_fixture.h"
+#include "tests/picker/messages.h"
 
 namespace zaskline_test {
 namespace {
@@ -76,12 +77,30 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"FinalTearLineGivesWayToTheNewOne", "Hi\r---\r", "Hi\r" + kAppended},
         MessageCase{"TearLineFollowedByTheLastLine", "Hi\r--- \rBye\r", "Hi\r--- \rBye\r\n" + kAppended},
         MessageCase{"SeparatorRowOfDashes", "Hi\r----------\rText\rBye\r", "Hi\r----------\rText\r\nBye\r" + kAppended},
-        MessageCase{"CrLfLineEnds", "Hi\r\n--- \r\n * Origin: Old\r\n", "Hi\r\n--- \r\n * Origin: Old\r\n" + kAppended},
-        MessageCase{"CrLfOriginLineAfterATearLineIsNotSeen", "--- \r\n * Origin: Old\r\n",
-                    "--- \r\n * Origin: Old\r\n" + kAppended},
+        // CR LF ends a line as a CR alone does; the LF stays with its line.
+        MessageCase{"CrLfTearAndOriginLast", "Hi\r\n--- \r\n * Origin: Old\r\n", "Hi\r\n--- \r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfTearLineFirst", "--- \r\n * Origin: Old\r\n", "--- \r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfLinesAfterTearAndOriginStay", "Hi\r\n--- \r\n * Origin: Old\r\n> quoted\r\nmore\r\n",
+                    "Hi\r\n--- \r\n" + kNew + "\r\n> quoted\r\nmore\r\n"},
+        MessageCase{"CrLfFinalTearLineGivesWay", "Hi\r\n--- \r\n", "Hi\r\n" + kAppended},
+        MessageCase{"CrLfFinalOriginLine", "Hi\r\n * Origin: Old\r\n", "Hi\r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfOriginLineBeforeTheLastLine", "Hi\r\n * Origin: Old\r\nBye\r\n",
+                    "Hi\r\n * Origin: Old\r\n" + kNew + "\r\nBye\r\n"},
+        MessageCase{"CrLfFinalTextLine", "Hi\r\nBye\r\n", "Hi\r\nBye\r\n" + kAppended},
+        MessageCase{"MixedLineEnds", "Hi\r\nthere\r--- \r\n * Origin: Old\r", "Hi\r\nthere\r--- \r\n" + kNew + "\r\n"},
+        // A LF that follows no CR ends no line.
+        MessageCase{"LfAloneEndsNoLine", "Hi\n--- \r * Origin: Old\r", "Hi\n--- \r" + kNew + "\r\n"},
+        MessageCase{"LoneLfAfterAClosingOrigin", "Hi\r * Origin: Old\r\n\n",
+                    "Hi\r * Origin: Old\r\n" + kNew + "\r\n\n\r\n"},
+        // One timEd message through both pickers, in either order.
+        MessageCase{"TimEdMessage", messages::kTimEd, messages::kOriginPlaced},
+        MessageCase{"AfterZaskTag", messages::kTagged, messages::kBoth},
         MessageCase{"LineLongerThan5000Bytes", "Hi\r" + kLong + "\r--- \r * Origin: Old\r",
                     "Hi\r" + kLong + "\r--- \r" + kNew + "\r\n"},
-        MessageCase{"SecondRunAfterAnAppend", kAppended, kAppended + kAppended}),
+        // The appended tear line and origin line are found again: the origin line is replaced.
+        MessageCase{"SecondRunAfterAnAppend", "Hi\r" + kAppended, "Hi\r" + kAppended},
+        MessageCase{"SecondRunAfterAnAppendToAnotherOrigin", "Hi\r\n\r\r\n--- \r\n * Origin: Other (9:9/9)\r\n",
+                    "Hi\r" + kAppended}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLinePlacement, SecondRunReplacesItsOwnOriginLine) {

@@ -15,7 +15,9 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-// Writes every line back unchanged (a following line with CR LF) and notes what it saw.
+// Writes every line back unchanged (a following line with CR LF) and notes the lines that
+// have an action of their own; all other lines are copied as they are, so the bytes
+// written show them.
 class Recorder : public picker::ScanActions {
 public:
     explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
@@ -30,11 +32,6 @@ public:
         note("origin", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
-        return picker::Next::next_line;
-    }
-    picker::Next other_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
-        seen.push_back("other " + std::string(line.head()));
-        copy.write_text(line);
         return picker::Next::next_line;
     }
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
@@ -99,25 +96,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase{"EmptyMessageIsAnEmptyFinalLine", "", {"final "}, ""},
         ScanCase{"CtrlZFirstIsAnEmptyMessage", "\x1a" "a\r", {"final "}, ""},
-        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"other a\r", "final b\r"}, "a\rb\r"},
-        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"other a\r", "final b"}, "a\rb"},
-        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {std::string("other a\0b\r", 10), "final c"},
-                 std::string("a\0b\rc", 5)},
+        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"final b\r"}, "a\rb\r"},
+        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"final b"}, "a\rb"},
+        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {"final c"}, std::string("a\0b\rc", 5)},
         ScanCase{"TearLineReadsTheNextLine", "---\rnext\rlast", {"tear ---\r+next", "final last"},
                  "---\rnext\r\nlast"},
-        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"other --\r", "final last"}, "--\rlast"},
+        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"final last"}, "--\rlast"},
         ScanCase{"OriginLineBeforeTheLastLine", " * Origin: x\rlast\r", {"origin  * Origin: x\r+last (end)", "final "},
                  " * Origin: x\rlast\r\n"},
-        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"other  * Origin\r", "final x"}, " * Origin\rx"},
-        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"other  * origin: x\r", "final y"}, " * origin: x\ry"},
-        // Consecutive other lines may come as one run.
-        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"other a\r\n---\r\nb\r", "final \n"},
-                 "a\r\n---\r\nb\r\n"},
-        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"other a\rb\rc\r", "tear ---\r+d (end)", "final "},
+        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"final x"}, " * Origin\rx"},
+        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"final y"}, " * origin: x\ry"},
+        // A CR and the LF right after it end a line together; the line after a tear line
+        // is read whole, its CR LF with it.
+        ScanCase{"CrLfEndsALine", "a\r\n---\r\nb\r\nc", {"tear ---\r\n+b", "final c"}, "a\r\n---\r\nb\r\nc"},
+        ScanCase{"CrLfEndsTheFinalLine", "a\r\nb\r\n", {"final b\r\n"}, "a\r\nb\r\n"},
+        ScanCase{"CrLfTearLineLast", "a\r\n---\r\n", {"final ---\r\n"}, "a\r\n---\r\n"},
+        ScanCase{"CrLfOriginLineLast", "a\r\n * Origin: o\r\n", {"final  * Origin: o\r\n"}, "a\r\n * Origin: o\r\n"},
+        ScanCase{"OnlyOneLfBelongsToTheCr", "a\r\n\n---\rb", {"final b"}, "a\r\n\n---\rb"},
+        ScanCase{"LfAloneEndsNoLine", "a\n---\rb\n", {"final b\n"}, "a\n---\rb\n"},
+        // The line after a tear line is read as a list line is: LF CR ends no line there.
+        ScanCase{"LineAfterATearLineIsReadAsAListLine", "---\r\n\n\r * Origin: o\r",
+                 {"tear ---\r\n+\n\r * Origin: o (end)", "final "}, "---\r\n\n\r * Origin: o\r\n"},
+        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"tear ---\r+d (end)", "final "},
                  "a\rb\rc\r---\rd\r\n"},
-        ScanCase{"LongLineIsOneLine", std::string(6000, 'x') + "\r---\r * Origin: o\r",
-                 {"other " + std::string(6000, 'x') + "\r", "tear ---\r+ * Origin: o (end)", "final "},
-                 std::string(6000, 'x') + "\r---\r * Origin: o\r\n"}),
+        // No piece of a long line counts as a line of its own.
+        ScanCase{"LongLineIsOneLine", "x" + std::string(6000, '-') + "\r---\r * Origin: o\r",
+                 {"tear ---\r+ * Origin: o (end)", "final "}, "x" + std::string(6000, '-') + "\r---\r * Origin: o\r\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Lines far longer than the scanner keeps in memory, of every kind, and the line read whole
@@ -138,13 +142,15 @@ TEST_F(Fixture, LongLinesOfEveryKindAreCopiedWhole) {
         std::string copied;
     };
     const std::vector<Case> cases = {
-        {"Other", x + "\r---\r * Origin: o\r", {"other", "tear", "final"}, x + "\r---\r * Origin: o\r\n"},
+        {"Other", x + "\r---\r * Origin: o\r", {"tear", "final"}, x + "\r---\r * Origin: o\r\n"},
         {"Tear", "---" + x + "\rnext\rlast", {"tear", "final"}, "---" + x + "\rnext\r\nlast"},
         {"Origin", " * Origin: " + x + "\rnext\rmore\r", {"origin", "final"}, " * Origin: " + x + "\rnext\r\nmore\r"},
         {"ReadWholeAfterATear", "---\r" + text + "\rlast\r", {"tear", "final"}, "---\r" + read_whole + "\r\nlast\r"},
         {"ReadWholeOriginAfterATear", "---\r * Origin: " + x + "\r", {"tear", "final"}, "---\r * Origin: " + x + "\r\n"},
-        {"FinalWithoutCr", "a\r" + x, {"other", "final"}, "a\r" + x},
-        {"FinalWithCr", "a\r" + x + "\r", {"other", "final"}, "a\r" + x + "\r"},
+        {"FinalWithoutCr", "a\r" + x, {"final"}, "a\r" + x},
+        {"FinalWithCr", "a\r" + x + "\r", {"final"}, "a\r" + x + "\r"},
+        {"FinalWithCrLf", "a\r" + x + "\r\n", {"final"}, "a\r" + x + "\r\n"},
+        {"OriginWithCrLf", "---\r\n * Origin: " + x + "\r\nmore", {"tear", "final"}, "---\r\n * Origin: " + x + "\r\nmore"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +200,7 @@ TEST_F(Fixture, EndScanDropsTheRestAndCopyRestKeepsIt) {
         EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
         const std::string head = "t\r---\r * Origin: o\r\n";
         EXPECT_EQ(read_file("timed.msg"), next == picker::Next::end_scan ? head : head + "after\r\nmore");
-        EXPECT_EQ(recorder.seen.size(), 2u);
+        EXPECT_EQ(recorder.seen, std::vector<std::string>{"tear ---\r+ * Origin: o"});
     }
 }
 
@@ -231,7 +237,7 @@ TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
         EXPECT_EQ(read_file("timed.msg"), message);
         EXPECT_FALSE(file_exists("timed.$$$"));
         // A big message is not read on after the write that failed.
-        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 3u : 1u);
+        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 2u : 0u);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/text.h"
 #include "picker/search.h"
+#include "random.h"
 
 namespace {
 
@@ -46,11 +47,8 @@ TEST(Search, Cases) {
 // nearly fold, against lower_case and find_text.
 TEST(Search, AgreesWithLowerCaseAndFindText) {
     const std::string alphabet = "aAbBsS-@`\x82\x90 yY";
-    std::uint32_t state = 7;
-    const auto below = [&](std::size_t n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::size_t>((state >> 8) % n);
-    };
+    testing_support::TestRandom random(7);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
     int found = 0;
     for (int round = 0; round < 200000; ++round) {
         std::string line(below(70), ' ');

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "picker/message.h"
+#include "tests/picker/messages.h"
 #include "tests/tagline/zasktag_fixture.h"
 
 namespace {
@@ -78,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"OriginLastEndingInLf", true, "Hi\r * Origin: x\n", "Hi\r" + kTag + kBrag + " * Origin: x\r"},
         RewriteCase{"LineAfterAClosingOriginIsKept", true, "Hi\r * Origin: x\rSeenBy\r",
                     "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\rSeenBy\r\n"},
-        RewriteCase{"LfAfterAClosingOriginStaysItsLineEnd", true, "Hi\r * Origin: x\r\n",
-                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n"},
+        // A LF after a closing origin line that belongs to no CR LF is a last line like any other.
+        RewriteCase{"LoneLfAfterAClosingOrigin", true, "Hi\r * Origin: x\r\n\n",
+                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n\n\r\n"},
         RewriteCase{"EmptyLineAfterAClosingOrigin", true, "Hi\r * Origin: x\r\r", "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r"},
         RewriteCase{"QuotedOriginIsCopied", true, "> * Origin: q\r * Origin: q\rsaid\rmy text\r",
                     "> * Origin: q\r * Origin: q\rsaid\r\nmy text\r" + kTag + kBrag},
@@ -92,14 +94,35 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"EmptyMessageBragOn", true, "", kTag + kBrag},
         RewriteCase{"CtrlZFirstIsEmpty", false, "\x1a" "Hi\r", kKludge + kTag},
         RewriteCase{"CtrlZEndsTheMessage", true, "Hi\rthere\x1a--- \r * Origin: x\r", "Hi\rthere\r" + kTag + kBrag},
-        RewriteCase{"CrLfMessageKeepsItsLines", true, "Hi\r\n--- \r\n * Origin: x\r\n",
-                    "Hi\r\n--- \r\n * Origin: x\r\n" + kTag + kBrag},
+        // CR LF ends a line as a CR alone does; the LF stays with its line.
+        RewriteCase{"CrLfTearAndOriginLast", true, "Hi\r\n--- \r\n * Origin: x\r\n",
+                    "Hi\r\n" + kTag + kBrag + "--- \r\n * Origin: x\r\n"},
+        RewriteCase{"CrLfLinesAfterTearAndOriginAreKept", false, "Hi\r\n--- \r\n * Origin: x\r\n> quoted\r\nmore\r\n",
+                    kKludge + "Hi\r\n" + kTag + "--- \r\n * Origin: x\r\n> quoted\r\nmore\r\n"},
+        RewriteCase{"CrLfFinalTearLine", true, "Hi\r\n--- \r\n", "Hi\r\n" + kTag + kBrag + "--- \r\n"},
+        RewriteCase{"CrLfFinalOriginLine", true, "Hi\r\n * Origin: x\r\n", "Hi\r\n" + kTag + kBrag + " * Origin: x\r\n"},
+        RewriteCase{"CrLfOriginLineBeforeTheLastLine", true, "Hi\r\n * Origin: x\r\nBye\r\n",
+                    "Hi\r\n" + kTag + kBrag + "\r\n\r\n * Origin: x\r\nBye\r\n"},
+        RewriteCase{"CrLfFinalTextLine", true, "Hi\r\nBye\r\n", "Hi\r\nBye\r\n" + kTag + kBrag},
+        RewriteCase{"MixedLineEnds", true, "Hi\r\nthere\r--- \r\n * Origin: x\r",
+                    "Hi\r\nthere\r" + kTag + kBrag + "--- \r\n * Origin: x\r\n"},
+        // A LF that follows no CR ends no line.
+        RewriteCase{"LfAloneEndsNoLine", true, "Hi\n--- \r * Origin: x\r", "Hi\n--- \r" + kTag + kBrag + " * Origin: x\r"},
+        // One timEd message through both pickers, in either order, and twice through ZaskTag.
+        RewriteCase{"TimEdMessage", true, messages::kTimEd, messages::kTagged},
+        RewriteCase{"AfterZaskLine", true, messages::kOriginPlaced, messages::kBoth},
+        RewriteCase{"OnItsOwnResult", true, messages::kTagged,
+                    messages::kBody + kTag + kBrag + kTag + kBrag + messages::kTear + messages::kOldOrigin + "\n"},
         RewriteCase{"LongLineIsCopiedUnchanged", true, "Hi\r" + kLong + "\r--- \r * Origin: x\r",
                     "Hi\r" + kLong + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
         RewriteCase{"LineOfExactly5000Bytes", true, kFull + "\r--- \r * Origin: x\r",
                     kFull + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
         RewriteCase{"HugeFinalOriginLine", true, "Hi\r * Origin: " + kHuge + "\r", "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
         RewriteCase{"HugeFinalOriginLineWithoutCr", true, "Hi\r * Origin: " + kHuge,
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFinalOriginLineEndedByCrLf", true, "Hi\r * Origin: " + kHuge + "\r\n",
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r\n"},
+        RewriteCase{"HugeFinalOriginLineEndedByLf", true, "Hi\r * Origin: " + kHuge + "\n",
                     "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
         RewriteCase{"HugeFirstLineBeginningXc", false, "xc:" + kHuge + "\r--- \r * Origin: x\r",
                     "xc:" + kHuge + "\r" + kTag + "--- \r * Origin: x\r\n"},
@@ -110,10 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rewrite, SecondRunAddsASecondTagline) {
     ASSERT_TRUE(confirm("Hi\r--- \r * Origin: x\r", false));
     ASSERT_TRUE(confirm(read_file("timed.msg"), false));
-    // The first run's lines begin with the LF of its CR LF line ends, so the second run
-    // finds no tear line and puts its tagline in front of the origin line, which ends it.
-    EXPECT_EQ(read_file("timed.msg"),
-              kKludge + kKludge + "Hi\r" + kTag + "--- \r" + kTag + "\r\n\r\n * Origin: x\r\n");
+    // The second run finds the tear line again and puts its tagline right above it.
+    EXPECT_EQ(read_file("timed.msg"), kKludge + kKludge + "Hi\r" + kTag + kTag + "--- \r * Origin: x\r\n");
 }
 
 TEST_F(Rewrite, ReplacedMessageKeepsItsPermissions) {

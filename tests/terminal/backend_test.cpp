@@ -276,7 +276,8 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
         if (::dup2(pty.fd(), STDIN_FILENO) < 0 || ::dup2(pty.fd(), STDOUT_FILENO) < 0) ::_exit(3);
         char name[] = "test";
         char* argv[] = {name, nullptr};
-        const int status = console::run_program(1, argv, "TEST", [&](console::Console& con) {
+        ::setenv("TERM", "xterm", 1);
+        const int status = console::run_program(1, argv, "TEST", "", [&](console::Console& con) {
             con.set_colour(8, 0);
             con.clear_screen();
             for (int i = 0; i < 208; ++i) con.print_text(" ZaskTag  ");
