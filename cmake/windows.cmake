@@ -6,7 +6,7 @@ set(ZASK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to
 
 add_library(console_core STATIC
   console/cp437.cpp console/headless.cpp console/key_events.cpp console/keys.cpp
-  console/screen.cpp console/screen_writer.cpp console/text.cpp)
+  console/cell_writer.cpp console/screen.cpp console/text.cpp)
 target_include_directories(console_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(console_windows STATIC console/windows/console_backend.cpp)
@@ -45,6 +45,14 @@ function(zask_windows_tests name)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
 endfunction()
 
+# The program the console backend tests run in a console of their own.
+add_executable(backend_child tests/windows/backend_child.cpp)
+target_link_libraries(backend_child PRIVATE console_windows)
+
 file(GLOB windows_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*_test.cpp)
 zask_windows_tests(console_windows_tests
-  tests/console/keys_test.cpp tests/console/key_events_test.cpp ${windows_test_sources})
+  tests/console/cell_writer_test.cpp tests/console/keys_test.cpp tests/console/key_events_test.cpp
+  ${windows_test_sources})
+add_dependencies(console_windows_tests backend_child)
+# The pseudo console calls are declared from this version on.
+target_compile_definitions(console_windows_tests PRIVATE NTDDI_VERSION=0x0A000006)

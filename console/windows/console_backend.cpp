@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cwchar>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_events.h"
@@ -38,16 +41,12 @@ constexpr int kSleepSliceMs = 50;
 constexpr int kMaxCheckInterval = 256;
 constexpr DWORD kEventsPerRead = 64;
 
-// What is sent on the way out when the screen is not finished: default colours, a
-// cursor, a fresh row.
-const char kGiveBackText[] = "\x1b[0m\x1b[?25h\r\n";
-
 std::int64_t monotonic_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-// The control handler runs on a thread of its own and a crash anywhere, so what they
+// The control handler runs on a thread of its own and a crash may come anywhere: what they
 // need to give the console back lives here, set while a WindowsConsoleBackend owns the
 // console. The lock keeps a give-back from cutting into a write.
 struct ConsoleState {
@@ -60,6 +59,7 @@ struct ConsoleState {
     UINT in_code_page = 0;
     UINT out_code_page = 0;
     CONSOLE_CURSOR_INFO cursor{};
+    WORD attributes = 0x07;
     LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
     void (*previous_abort)(int) = SIG_DFL;
 };
@@ -86,21 +86,20 @@ private:
     bool held_ = false;
 };
 
-void write_raw(HANDLE out, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
-        if (::WriteFile(out, bytes, chunk, &written, nullptr) == 0 || written == 0) return;  // the console is gone
-        bytes += written;
-        size -= written;
-    }
+void write_text(HANDLE out, const wchar_t* text) {
+    DWORD written = 0;
+    ::WriteConsoleW(out, text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
 }
 
-// Modes, code pages and cursor as they were found. With `farewell`, default colours and a
-// fresh row first. Called with the lock held.
+// Modes, code pages and cursor as they were found. With `farewell` (the screen was not
+// finished) also the colours, and a fresh row so that what follows does not run into the
+// last one. Called with the lock held.
 void restore_console(bool farewell) {
     if (!g_console.active) return;
-    if (farewell) write_raw(g_console.out, kGiveBackText, sizeof kGiveBackText - 1);
+    if (farewell) {
+        ::SetConsoleTextAttribute(g_console.out, g_console.attributes);
+        write_text(g_console.out, L"\r\n");
+    }
     ::SetConsoleMode(g_console.in, g_console.in_mode);
     ::SetConsoleMode(g_console.out, g_console.out_mode);
     ::SetConsoleCP(g_console.in_code_page);
@@ -173,15 +172,6 @@ DWORD key_input_mode(DWORD saved) {
            (saved & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE | ENABLE_AUTO_POSITION));
 }
 
-// Escape sequences, and a wrap that waits for the next character as on a terminal, so a
-// glyph in the last cell of the window does not scroll it. Without that wait, no wrap
-// at all: the writer never relies on it.
-bool set_output_mode(HANDLE out, DWORD saved) {
-    const DWORD vt = saved | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (::SetConsoleMode(out, vt | DISABLE_NEWLINE_AUTO_RETURN) != 0) return true;
-    return ::SetConsoleMode(out, vt & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) != 0;
-}
-
 }  // namespace
 
 WindowsConsoleBackend::WindowsConsoleBackend()
@@ -189,8 +179,10 @@ WindowsConsoleBackend::WindowsConsoleBackend()
     DWORD in_mode = 0;
     DWORD out_mode = 0;
     CONSOLE_CURSOR_INFO cursor{};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleMode(in_, &in_mode) == 0) throw std::runtime_error("standard input is not a console");
-    if (::GetConsoleMode(out_, &out_mode) == 0 || ::GetConsoleCursorInfo(out_, &cursor) == 0)
+    if (::GetConsoleMode(out_, &out_mode) == 0 || ::GetConsoleCursorInfo(out_, &cursor) == 0 ||
+        ::GetConsoleScreenBufferInfo(out_, &info) == 0)
         throw std::runtime_error("standard output is not a console");
     {
         StateLock lock(true);
@@ -202,55 +194,58 @@ WindowsConsoleBackend::WindowsConsoleBackend()
         g_console.in_code_page = ::GetConsoleCP();
         g_console.out_code_page = ::GetConsoleOutputCP();
         g_console.cursor = cursor;
+        g_console.attributes = info.wAttributes;
         g_console.active = true;
     }
     install_handlers();
-    const bool taken = ::SetConsoleMode(in_, key_input_mode(in_mode)) != 0 && set_output_mode(out_, out_mode) &&
-                       ::SetConsoleOutputCP(CP_UTF8) != 0;
-    if (!taken) {
+    // The bell and the last line end are written as text: they need the processing of
+    // control characters.
+    if (::SetConsoleMode(in_, key_input_mode(in_mode)) == 0 ||
+        ::SetConsoleMode(out_, out_mode | ENABLE_PROCESSED_OUTPUT) == 0) {
         {
             StateLock lock(true);
             restore_console(false);
         }
         remove_handlers();
-        throw std::runtime_error("this console cannot show the screen (it needs Windows 10 or later)");
+        throw std::runtime_error("the console does not let its modes be set");
     }
     read_size();
     last_check_ms_ = last_flush_ms_ = monotonic_ms();
 }
 
 WindowsConsoleBackend::~WindowsConsoleBackend() {
-    if (!given_back_) {
-        write_all(kGiveBackText);
-        give_back();
-    }
+    if (!given_back_) give_back(true);
 }
 
-void WindowsConsoleBackend::give_back() {
+void WindowsConsoleBackend::give_back(bool farewell) {
     given_back_ = true;
     {
         StateLock lock(true);
-        restore_console(false);
+        restore_console(farewell);
     }
     remove_handlers();
-}
-
-void WindowsConsoleBackend::write_all(const std::string& bytes) {
-    StateLock lock(true);
-    if (g_console.active) write_raw(out_, bytes.data(), bytes.size());
 }
 
 bool WindowsConsoleBackend::read_size() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     int columns = kColumns;  // size unknown: assume it fits
     int rows = kRows;
+    int left = left_;
+    int top = top_;
     if (::GetConsoleScreenBufferInfo(out_, &info) != 0) {
         columns = info.srWindow.Right - info.srWindow.Left + 1;
         rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        left = info.srWindow.Left;
+        top = info.srWindow.Top;
     }
     const bool changed = columns != columns_ || rows != rows_;
     columns_ = columns;
     rows_ = rows;
+    // Only a new size moves the screen: scrolling back through the window alone does not.
+    if (changed || clear_) {
+        left_ = left;
+        top_ = top;
+    }
     small_ = columns_ < kColumns || rows_ < kRows;
     return changed;
 }
@@ -262,18 +257,74 @@ void WindowsConsoleBackend::check_size(const Screen& screen) {
     size_event_ = false;
     writer_.invalidate();
     notice_shown_ = false;
+    clear_ = true;
     flush(screen);
+}
+
+// The window's cells outside the screen, and all of them before a notice, as the console
+// showed blanks before.
+void WindowsConsoleBackend::clear_window() {
+    StateLock lock(true);
+    if (!g_console.active) return;
+    for (int row = 0; row < rows_; ++row) {
+        const COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
+        DWORD done = 0;
+        ::FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(columns_), start, &done);
+        ::FillConsoleOutputAttribute(out_, g_console.attributes, static_cast<DWORD>(columns_), start, &done);
+    }
+    clear_ = false;
+}
+
+void WindowsConsoleBackend::show_notice() {
+    clear_window();
+    const std::wstring text = L"Please make this window at least 80x25 (it is " + std::to_wstring(columns_) + L"x" +
+                              std::to_wstring(rows_) + L").";
+    StateLock lock(true);
+    if (!g_console.active) return;
+    DWORD done = 0;
+    const COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
+    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), start, &done);
+    const COORD after{static_cast<SHORT>(left_ + std::min<int>(static_cast<int>(done), columns_ - 1)),
+                      static_cast<SHORT>(top_)};
+    ::SetConsoleCursorPosition(out_, after);
+    ::SetConsoleCursorInfo(out_, &g_console.cursor);
+}
+
+void WindowsConsoleBackend::draw(const CellUpdate& update) {
+    StateLock lock(true);
+    if (!g_console.active || update.empty()) return;
+    if (update.has_cells()) {
+        const int width = update.right - update.left + 1;
+        const int height = update.bottom - update.top + 1;
+        std::vector<CHAR_INFO> cells(update.cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i].Char.UnicodeChar = static_cast<WCHAR>(update.cells[i].character);
+            cells[i].Attributes = update.cells[i].attributes;
+        }
+        SMALL_RECT area{static_cast<SHORT>(left_ + update.left - 1), static_cast<SHORT>(top_ + update.top - 1),
+                        static_cast<SHORT>(left_ + update.right - 1), static_cast<SHORT>(top_ + update.bottom - 1)};
+        ::WriteConsoleOutputW(out_, cells.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                              COORD{0, 0}, &area);
+    }
+    if (update.cursor) {
+        CONSOLE_CURSOR_INFO cursor = g_console.cursor;
+        cursor.bVisible = update.cursor->visible ? TRUE : FALSE;
+        ::SetConsoleCursorInfo(out_, &cursor);
+        ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + update.cursor->column - 1),
+                                               static_cast<SHORT>(top_ + update.cursor->row - 1)});
+    }
+    for (int i = 0; i < update.bells; ++i) write_text(out_, L"\a");
 }
 
 void WindowsConsoleBackend::flush(const Screen& screen) {
     last_flush_ms_ = monotonic_ms();
     if (small_) {
-        if (!notice_shown_) write_all(ScreenWriter::notice(columns_, rows_));
+        if (!notice_shown_) show_notice();
         notice_shown_ = true;
         return;
     }
-    const std::string out = writer_.render(screen);
-    if (!out.empty()) write_all(out);
+    if (clear_) clear_window();
+    draw(writer_.render(screen));
 }
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
@@ -363,11 +414,28 @@ void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
     }
 }
 
+// The last screen stays, the cursor shown at the program's cursor, the program's colours
+// in force; a line end when a wrap is pending, so what follows starts on a fresh row.
 void WindowsConsoleBackend::finish(const Screen& screen) {
     if (given_back_) return;
     check_size(screen);
-    write_all(small_ ? std::string(kGiveBackText) : writer_.finish(screen));
-    give_back();
+    if (small_) {
+        give_back(true);
+        return;
+    }
+    flush(screen);
+    {
+        StateLock lock(true);
+        if (g_console.active) {
+            ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + screen.cursor_column() - 1),
+                                                   static_cast<SHORT>(top_ + screen.row() - 1)});
+            const Cell colours{' ', static_cast<std::uint8_t>(screen.foreground()),
+                               static_cast<std::uint8_t>(screen.background())};
+            ::SetConsoleTextAttribute(out_, console_cell(colours).attributes);
+            if (screen.column() > kColumns) write_text(out_, L"\r\n");
+        }
+    }
+    give_back(false);
 }
 
 }  // namespace console

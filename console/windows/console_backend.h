@@ -1,6 +1,6 @@
-// The console in a Windows console window: key events in, escape sequences with UTF-8
-// glyphs out, and the console's modes, code pages and cursor given back as they were found
-// however the program ends.
+// The console in a Windows console window: key events in, the screen written cell by
+// cell, and the console's modes, code pages, cursor and colours given back as they were
+// found however the program ends.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,15 @@
 
 #include "console/backend.h"
 #include "console/screen.h"
-#include "console/screen_writer.h"
+#include "console/cell_writer.h"
 
 namespace console {
 
 class WindowsConsoleBackend : public Backend {
 public:
     // Takes over the console of standard input and output: key events only (Ctrl+C arrives
-    // as a key), escape sequences and UTF-8 out, a control handler that gives the console
-    // back. Throws std::runtime_error when either is no console, or when the console cannot
-    // take escape sequences (before Windows 10).
+    // as a key), a control handler that gives the console back. Throws std::runtime_error
+    // when either is no console.
     WindowsConsoleBackend();
     ~WindowsConsoleBackend() override;
     WindowsConsoleBackend(const WindowsConsoleBackend&) = delete;
@@ -37,19 +36,24 @@ private:
     void wait_input(int timeout_ms);
     void check_size(const Screen& screen);
     bool read_size();
-    void write_all(const std::string& bytes);
-    void give_back();
+    void draw(const CellUpdate& update);
+    void clear_window();
+    void show_notice();
+    void give_back(bool farewell);
 
     void* in_;
     void* out_;
-    ScreenWriter writer_;
+    CellWriter writer_;
     std::deque<Key> keys_;
     bool size_event_ = false;
+    bool clear_ = true;  // the window shows what was there before, or a notice
     bool small_ = false;
     bool notice_shown_ = false;
     bool given_back_ = false;
-    int columns_ = kColumns;
+    int columns_ = kColumns;  // the window's size, and where its top left cell is
     int rows_ = kRows;
+    int left_ = 0;
+    int top_ = 0;
     // screen_changed comes once per printed text: look at the clock only now and then.
     int countdown_ = 1;
     int interval_ = 1;

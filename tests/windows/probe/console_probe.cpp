@@ -3,6 +3,8 @@
 //   console_probe events LOG   every input event as the console reports it, until q
 //   console_probe screen LOG   the console backend draws every glyph in every colour and
 //                              logs the PC key of each key pressed, until q
+//   console_probe idle LOG     rings the bell, then polls for keys 5 s and sleeps 5 s,
+//                              logging the processor time each took
 // Each writes what it finds to LOG (console_probe.log when left out).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX 1
@@ -139,6 +141,37 @@ int screen(std::FILE* log) {
     return 0;
 }
 
+double cpu_seconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+int idle(std::FILE* log) {
+    console::WindowsConsoleBackend backend;
+    console::Screen model;
+    model.clear();
+    model.print("Idle: a bell, then 5 s of polling and 5 s of sleep.");
+    model.ring_bell();
+    backend.flush(model);
+    const ULONGLONG start = ::GetTickCount64();
+    const double cpu = cpu_seconds();
+    long polls = 0;
+    while (::GetTickCount64() - start < 5000) {
+        backend.next_key(model, false);
+        ++polls;
+    }
+    std::fprintf(log, "polling: %ld polls in 5 s, %.3f s of processor time\n", polls, cpu_seconds() - cpu);
+    const double before_sleep = cpu_seconds();
+    backend.sleep(model, 5.0);
+    std::fprintf(log, "sleep: 5 s, %.3f s of processor time\n", cpu_seconds() - before_sleep);
+    backend.finish(model);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +184,8 @@ int main(int argc, char** argv) {
             status = events(log);
         else if (what == "screen")
             status = screen(log);
+        else if (what == "idle")
+            status = idle(log);
         else
             log_modes(log, "now");
     } catch (const std::exception& error) {
