@@ -34,6 +34,15 @@ fuzz:
 	$(MAKE) -C fuzz -j8 all
 	$(MAKE) -C fuzz run
 
+# The Windows build (MinGW-w64) in build/windows, and its tests under Wine.
+.PHONY: windows test-windows
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+
+test-windows: windows
+	ctest --preset windows
+
 clean:
 	rm -rf build
 
