@@ -383,18 +383,15 @@ std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wa
     };
     if (auto key = take()) return key;
     read_events();
-    check_size(screen);
     if (auto key = take()) return key;
-    if (!wait) {
-        wait_input(kIdlePollMs);
-        check_size(screen);
-        return take();
-    }
-    for (;;) {
-        wait_input(kWaitSliceMs);
+    // Without waiting, one short sleep that ends at once when a key comes: a program that
+    // polls while it waits wakes as seldom as it can.
+    do {
+        wait_input(wait ? kWaitSliceMs : kIdlePollMs);
         check_size(screen);
         if (auto key = take()) return key;
-    }
+    } while (wait);
+    return std::nullopt;
 }
 
 double WindowsConsoleBackend::clock_seconds() {
