@@ -261,8 +261,8 @@ void WindowsConsoleBackend::check_size(const Screen& screen) {
     flush(screen);
 }
 
-// The window's cells outside the screen, and all of them before a notice, as the console
-// showed blanks before.
+// Blanks the whole window in the console's own colours before the screen or a notice is
+// drawn, so that no old text stays beside a screen in a window larger than 80x25.
 void WindowsConsoleBackend::clear_window() {
     StateLock lock(true);
     if (!g_console.active) return;
