@@ -67,5 +67,14 @@ fuzz:
 	cmake --build --preset fuzz
 	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# The Windows build (MinGW-w64) in build/windows, and its tests under Wine.
+.PHONY: windows test-windows
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+
+test-windows: windows
+	ctest --preset windows
+
 clean:
 	rm -rf build

@@ -1,0 +1,80 @@
+#include "console/key_events.h"
+
+#include <optional>
+#include <string>
+
+#include "console/cp437.h"
+
+namespace console {
+
+namespace {
+
+std::string extended(char scan) { return std::string{'\0', scan}; }
+
+const Key kUnmappable{"?", true};
+
+// A typed character. Control characters come as the bytes a terminal sends for them.
+std::optional<Key> character_key(char16_t c) {
+    if (c >= 0xD800 && c <= 0xDBFF) return kUnmappable;  // the first half of a pair: no byte has it
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;  // the second half: one refusal is enough
+    switch (c) {
+    case 0x00: return std::nullopt;  // a lone NUL would read as the start of an extended key
+    case 0x0A:
+    case 0x0D: return Key{"\r"};  // Ctrl+Enter and Ctrl+J are Enter too
+    case 0x08:
+    case 0x7F: return Key{"\b"};
+    default: break;
+    }
+    if (c < 0x20) return Key{std::string(1, static_cast<char>(c))};
+    if (const auto byte = cp437_from_unicode(c)) return Key{std::string(1, static_cast<char>(*byte))};
+    return kUnmappable;
+}
+
+std::optional<Key> key_of(const KeyEvent& event) {
+    namespace vk = virtual_key;
+    const bool alt = (event.control_keys & (control_key::left_alt | control_key::right_alt)) != 0;
+    const bool ctrl = (event.control_keys & (control_key::left_ctrl | control_key::right_ctrl)) != 0;
+    if (!event.key_down) {
+        // A character composed on the number pad with Alt held comes with the release of Alt.
+        if (event.virtual_key == vk::menu && event.character != 0) return character_key(event.character);
+        return std::nullopt;
+    }
+    // Alt with a key is no typed text (and keeps the keys of an Alt+number pad code out of
+    // a prompt). AltGr reports Ctrl+Alt and types its character.
+    if (alt && !ctrl) return std::nullopt;
+    switch (event.virtual_key) {
+    case vk::up: return Key{extended('H')};
+    case vk::down: return Key{extended('P')};
+    case vk::left: return Key{extended('K')};
+    case vk::right: return Key{extended('M')};
+    case vk::home: return Key{extended('G')};
+    case vk::end: return Key{extended('O')};
+    case vk::page_up: return Key{extended('I')};
+    case vk::page_down: return Key{extended('Q')};
+    case vk::insert: return Key{extended('R')};
+    case vk::del: return Key{extended('S')};
+    case vk::escape: return Key{"\x1b"};
+    case vk::tab:
+        if ((event.control_keys & control_key::shift) != 0) return Key{extended('\x0F')};
+        break;
+    case vk::cancel: return std::nullopt;  // Ctrl+Break reaches the control handler instead
+    case vk::f11:
+    case vk::f12: return std::nullopt;  // no PC key here, as on a terminal
+    default: break;
+    }
+    if (event.virtual_key >= vk::f1 && event.virtual_key <= vk::f10)
+        return Key{extended(static_cast<char>(';' + (event.virtual_key - vk::f1)))};
+    if (event.character != 0) return character_key(event.character);
+    return std::nullopt;  // a modifier alone, or a key without a PC code
+}
+
+}  // namespace
+
+std::vector<Key> keys_of_event(const KeyEvent& event) {
+    const auto key = key_of(event);
+    if (!key) return {};
+    const std::size_t count = event.repeat > 0 ? event.repeat : 1;
+    return std::vector<Key>(count, *key);
+}
+
+}  // namespace console

@@ -1,0 +1,438 @@
+#include "console/windows/console_backend.h"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX 1
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_events.h"
+
+namespace console {
+
+// The mapping is tested where these headers are missing: its numbers must be the system's.
+static_assert(virtual_key::cancel == VK_CANCEL && virtual_key::back == VK_BACK && virtual_key::tab == VK_TAB);
+static_assert(virtual_key::enter == VK_RETURN && virtual_key::shift == VK_SHIFT && virtual_key::control == VK_CONTROL);
+static_assert(virtual_key::menu == VK_MENU && virtual_key::escape == VK_ESCAPE);
+static_assert(virtual_key::page_up == VK_PRIOR && virtual_key::page_down == VK_NEXT && virtual_key::end == VK_END);
+static_assert(virtual_key::home == VK_HOME && virtual_key::left == VK_LEFT && virtual_key::up == VK_UP);
+static_assert(virtual_key::right == VK_RIGHT && virtual_key::down == VK_DOWN);
+static_assert(virtual_key::insert == VK_INSERT && virtual_key::del == VK_DELETE);
+static_assert(virtual_key::f1 == VK_F1 && virtual_key::f10 == VK_F10 && virtual_key::f11 == VK_F11 &&
+              virtual_key::f12 == VK_F12);
+static_assert(control_key::right_alt == RIGHT_ALT_PRESSED && control_key::left_alt == LEFT_ALT_PRESSED);
+static_assert(control_key::right_ctrl == RIGHT_CTRL_PRESSED && control_key::left_ctrl == LEFT_CTRL_PRESSED);
+static_assert(control_key::shift == SHIFT_PRESSED && control_key::num_lock == NUMLOCK_ON &&
+              control_key::enhanced == ENHANCED_KEY);
+
+namespace {
+
+constexpr int kFlushIntervalMs = 33;  // about 30 screens a second during long output
+constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
+constexpr int kWaitSliceMs = 250;     // a blocked wait still looks at the window size this often
+constexpr int kSleepSliceMs = 50;
+constexpr int kMaxCheckInterval = 256;
+constexpr DWORD kEventsPerRead = 64;
+
+std::int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The control handler runs on a thread of its own and a crash may come anywhere: what they
+// need to give the console back lives here, set while a WindowsConsoleBackend owns the
+// console. The lock keeps a give-back from cutting into a write.
+struct ConsoleState {
+    SRWLOCK lock = SRWLOCK_INIT;
+    bool active = false;
+    HANDLE in = nullptr;
+    HANDLE out = nullptr;
+    DWORD in_mode = 0;
+    DWORD out_mode = 0;
+    UINT in_code_page = 0;
+    UINT out_code_page = 0;
+    CONSOLE_CURSOR_INFO cursor{};
+    WORD attributes = 0x07;
+    LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+    void (*previous_abort)(int) = SIG_DFL;
+};
+ConsoleState g_console;
+
+// Holds the lock; a crash on the thread that holds it goes on without.
+class StateLock {
+public:
+    explicit StateLock(bool wait) {
+        if (wait) {
+            ::AcquireSRWLockExclusive(&g_console.lock);
+            held_ = true;
+        } else {
+            held_ = ::TryAcquireSRWLockExclusive(&g_console.lock) != 0;
+        }
+    }
+    ~StateLock() {
+        if (held_) ::ReleaseSRWLockExclusive(&g_console.lock);
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+private:
+    bool held_ = false;
+};
+
+void write_text(HANDLE out, const wchar_t* text) {
+    DWORD written = 0;
+    ::WriteConsoleW(out, text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
+}
+
+// Modes, code pages and cursor as they were found. With `farewell` (the screen was not
+// finished) also the colours, and a fresh row so that what follows does not run into the
+// last one. Called with the lock held.
+void restore_console(bool farewell) {
+    if (!g_console.active) return;
+    if (farewell) {
+        ::SetConsoleTextAttribute(g_console.out, g_console.attributes);
+        write_text(g_console.out, L"\r\n");
+    }
+    ::SetConsoleMode(g_console.in, g_console.in_mode);
+    ::SetConsoleMode(g_console.out, g_console.out_mode);
+    ::SetConsoleCP(g_console.in_code_page);
+    ::SetConsoleOutputCP(g_console.out_code_page);
+    ::SetConsoleCursorInfo(g_console.out, &g_console.cursor);
+    g_console.active = false;
+}
+
+// Ctrl+C goes into the input as the key it is, after the keys typed before it, so that
+// it is read in turn as on a terminal. Ctrl+Break comes the same way.
+void queue_break() {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.uChar.UnicodeChar = 3;
+    record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    ::WriteConsoleInputW(g_console.in, &record, 1, &written);
+}
+
+BOOL WINAPI on_control(DWORD event) {
+    StateLock lock(true);
+    if (!g_console.active) return FALSE;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        queue_break();
+        return TRUE;
+    }
+    // The window closes, the user logs off, the system shuts down: give the console back,
+    // then let the default handler end the process as it ends any other.
+    restore_console(true);
+    return FALSE;
+}
+
+LONG WINAPI on_crash(EXCEPTION_POINTERS* info) {
+    {
+        StateLock lock(false);
+        restore_console(true);
+    }
+    return g_console.previous_filter != nullptr ? g_console.previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void on_abort(int sig) {
+    {
+        StateLock lock(false);
+        restore_console(true);
+    }
+    std::signal(sig, g_console.previous_abort);
+    std::raise(sig);
+}
+
+void install_handlers() {
+    ::SetConsoleCtrlHandler(on_control, TRUE);
+    g_console.previous_filter = ::SetUnhandledExceptionFilter(on_crash);
+    g_console.previous_abort = std::signal(SIGABRT, on_abort);
+    if (g_console.previous_abort == SIG_ERR) g_console.previous_abort = SIG_DFL;
+}
+
+void remove_handlers() {
+    ::SetConsoleCtrlHandler(on_control, FALSE);
+    ::SetUnhandledExceptionFilter(g_console.previous_filter);
+    std::signal(SIGABRT, g_console.previous_abort);
+}
+
+// Key events only: no line editing, no echo, and Ctrl+C not taken by the system. Quick
+// edit and insert mode stay as the user set them.
+DWORD key_input_mode(DWORD saved) {
+    return ENABLE_WINDOW_INPUT |
+           (saved & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE | ENABLE_AUTO_POSITION));
+}
+
+}  // namespace
+
+WindowsConsoleBackend::WindowsConsoleBackend()
+    : in_(::GetStdHandle(STD_INPUT_HANDLE)), out_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+    DWORD in_mode = 0;
+    DWORD out_mode = 0;
+    CONSOLE_CURSOR_INFO cursor{};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleMode(in_, &in_mode) == 0) throw std::runtime_error("standard input is not a console");
+    if (::GetConsoleMode(out_, &out_mode) == 0 || ::GetConsoleCursorInfo(out_, &cursor) == 0 ||
+        ::GetConsoleScreenBufferInfo(out_, &info) == 0)
+        throw std::runtime_error("standard output is not a console");
+    {
+        StateLock lock(true);
+        if (g_console.active) throw std::runtime_error("the console is already taken");
+        g_console.in = in_;
+        g_console.out = out_;
+        g_console.in_mode = in_mode;
+        g_console.out_mode = out_mode;
+        g_console.in_code_page = ::GetConsoleCP();
+        g_console.out_code_page = ::GetConsoleOutputCP();
+        g_console.cursor = cursor;
+        g_console.attributes = info.wAttributes;
+        g_console.active = true;
+    }
+    install_handlers();
+    // The bell and the last line end are written as text: they need the processing of
+    // control characters.
+    if (::SetConsoleMode(in_, key_input_mode(in_mode)) == 0 ||
+        ::SetConsoleMode(out_, out_mode | ENABLE_PROCESSED_OUTPUT) == 0) {
+        {
+            StateLock lock(true);
+            restore_console(false);
+        }
+        remove_handlers();
+        throw std::runtime_error("the console does not let its modes be set");
+    }
+    read_size();
+    last_check_ms_ = last_flush_ms_ = monotonic_ms();
+}
+
+WindowsConsoleBackend::~WindowsConsoleBackend() {
+    if (!given_back_) give_back(true);
+}
+
+void WindowsConsoleBackend::give_back(bool farewell) {
+    given_back_ = true;
+    {
+        StateLock lock(true);
+        restore_console(farewell);
+    }
+    remove_handlers();
+}
+
+bool WindowsConsoleBackend::read_size() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    int columns = kColumns;  // size unknown: assume it fits
+    int rows = kRows;
+    int left = left_;
+    int top = top_;
+    if (::GetConsoleScreenBufferInfo(out_, &info) != 0) {
+        columns = info.srWindow.Right - info.srWindow.Left + 1;
+        rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        left = info.srWindow.Left;
+        top = info.srWindow.Top;
+    }
+    const bool changed = columns != columns_ || rows != rows_;
+    columns_ = columns;
+    rows_ = rows;
+    // Only a new size moves the screen: scrolling back through the window alone does not.
+    if (changed || clear_) {
+        left_ = left;
+        top_ = top;
+    }
+    small_ = columns_ < kColumns || rows_ < kRows;
+    return changed;
+}
+
+// A window that changed its size may have moved or rewrapped what it showed: draw it all.
+void WindowsConsoleBackend::check_size(const Screen& screen) {
+    const bool changed = read_size();
+    if (!changed && !size_event_) return;
+    size_event_ = false;
+    writer_.invalidate();
+    notice_shown_ = false;
+    clear_ = true;
+    flush(screen);
+}
+
+// Blanks the whole window in the console's own colours before the screen or a notice is
+// drawn, so that no old text stays beside a screen in a window larger than 80x25.
+void WindowsConsoleBackend::clear_window() {
+    StateLock lock(true);
+    if (!g_console.active) return;
+    for (int row = 0; row < rows_; ++row) {
+        const COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
+        DWORD done = 0;
+        ::FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(columns_), start, &done);
+        ::FillConsoleOutputAttribute(out_, g_console.attributes, static_cast<DWORD>(columns_), start, &done);
+    }
+    clear_ = false;
+}
+
+void WindowsConsoleBackend::show_notice() {
+    clear_window();
+    const std::wstring text = L"Please make this window at least 80x25 (it is " + std::to_wstring(columns_) + L"x" +
+                              std::to_wstring(rows_) + L").";
+    StateLock lock(true);
+    if (!g_console.active) return;
+    DWORD done = 0;
+    const COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
+    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), start, &done);
+    const COORD after{static_cast<SHORT>(left_ + std::min<int>(static_cast<int>(done), columns_ - 1)),
+                      static_cast<SHORT>(top_)};
+    ::SetConsoleCursorPosition(out_, after);
+    ::SetConsoleCursorInfo(out_, &g_console.cursor);
+}
+
+void WindowsConsoleBackend::draw(const CellUpdate& update) {
+    StateLock lock(true);
+    if (!g_console.active || update.empty()) return;
+    if (update.has_cells()) {
+        const int width = update.right - update.left + 1;
+        const int height = update.bottom - update.top + 1;
+        std::vector<CHAR_INFO> cells(update.cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i].Char.UnicodeChar = static_cast<WCHAR>(update.cells[i].character);
+            cells[i].Attributes = update.cells[i].attributes;
+        }
+        SMALL_RECT area{static_cast<SHORT>(left_ + update.left - 1), static_cast<SHORT>(top_ + update.top - 1),
+                        static_cast<SHORT>(left_ + update.right - 1), static_cast<SHORT>(top_ + update.bottom - 1)};
+        ::WriteConsoleOutputW(out_, cells.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                              COORD{0, 0}, &area);
+    }
+    if (update.cursor) {
+        CONSOLE_CURSOR_INFO cursor = g_console.cursor;
+        cursor.bVisible = update.cursor->visible ? TRUE : FALSE;
+        ::SetConsoleCursorInfo(out_, &cursor);
+        ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + update.cursor->column - 1),
+                                               static_cast<SHORT>(top_ + update.cursor->row - 1)});
+    }
+    for (int i = 0; i < update.bells; ++i) write_text(out_, L"\a");
+}
+
+void WindowsConsoleBackend::flush(const Screen& screen) {
+    last_flush_ms_ = monotonic_ms();
+    if (small_) {
+        if (!notice_shown_) show_notice();
+        notice_shown_ = true;
+        return;
+    }
+    if (clear_) clear_window();
+    draw(writer_.render(screen));
+}
+
+void WindowsConsoleBackend::screen_changed(const Screen& screen) {
+    if (--countdown_ > 0) return;
+    const std::int64_t now = monotonic_ms();
+    const std::int64_t since = now - last_check_ms_;
+    last_check_ms_ = now;
+    // Calls come fast: look less often; they come slowly: look at once next time.
+    if (since < 2)
+        interval_ = std::min(interval_ * 2, kMaxCheckInterval);
+    else if (since > kFlushIntervalMs)
+        interval_ = 1;
+    else
+        interval_ = std::max(interval_ / 2, 1);
+    countdown_ = interval_;
+    if (now - last_flush_ms_ >= kFlushIntervalMs) flush(screen);
+}
+
+// Takes every event waiting in the console's input, without blocking: keys into the
+// queue, size changes noted, the rest (focus, menus, mouse) dropped.
+void WindowsConsoleBackend::read_events() {
+    for (;;) {
+        DWORD waiting = 0;
+        if (::GetNumberOfConsoleInputEvents(in_, &waiting) == 0) throw ProgramEnd{0};  // the console is gone
+        if (waiting == 0) return;
+        INPUT_RECORD records[kEventsPerRead];
+        DWORD count = 0;
+        if (::ReadConsoleInputW(in_, records, kEventsPerRead, &count) == 0) throw ProgramEnd{0};
+        for (DWORD i = 0; i < count; ++i) {
+            const INPUT_RECORD& record = records[i];
+            if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                size_event_ = true;
+            } else if (record.EventType == KEY_EVENT) {
+                const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+                const KeyEvent event{key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar),
+                                     key.dwControlKeyState, key.bKeyDown != 0, key.wRepeatCount};
+                for (Key& k : keys_of_event(event)) keys_.push_back(std::move(k));
+            }
+        }
+    }
+}
+
+// Sleeps in the kernel until input comes or the time is up, then takes what came.
+void WindowsConsoleBackend::wait_input(int timeout_ms) {
+    const DWORD result = ::WaitForSingleObject(in_, static_cast<DWORD>(std::max(timeout_ms, 0)));
+    if (result == WAIT_FAILED) throw ProgramEnd{0};
+    if (result == WAIT_OBJECT_0) read_events();
+}
+
+std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wait) {
+    const auto take = [this]() -> std::optional<Key> {
+        if (keys_.empty()) return std::nullopt;
+        Key key = std::move(keys_.front());
+        keys_.pop_front();
+        return key;
+    };
+    if (auto key = take()) return key;
+    read_events();
+    if (auto key = take()) return key;
+    // Without waiting, one short sleep that ends at once when a key comes: a program that
+    // polls while it waits wakes as seldom as it can.
+    do {
+        wait_input(wait ? kWaitSliceMs : kIdlePollMs);
+        check_size(screen);
+        if (auto key = take()) return key;
+    } while (wait);
+    return std::nullopt;
+}
+
+double WindowsConsoleBackend::clock_seconds() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + static_cast<double>(now.wMilliseconds / 10) / 100.0;
+}
+
+// Keys typed meanwhile are taken into the queue, not lost, and wait there to be read.
+void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
+    const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
+    for (;;) {
+        const std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0) return;
+        wait_input(static_cast<int>(std::min<std::int64_t>(left, kSleepSliceMs)));
+        check_size(screen);
+    }
+}
+
+// The last screen stays, the cursor shown at the program's cursor, the program's colours
+// in force; a line end when a wrap is pending, so what follows starts on a fresh row.
+void WindowsConsoleBackend::finish(const Screen& screen) {
+    if (given_back_) return;
+    check_size(screen);
+    if (small_) {
+        give_back(true);
+        return;
+    }
+    flush(screen);
+    {
+        StateLock lock(true);
+        if (g_console.active) {
+            ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + screen.cursor_column() - 1),
+                                                   static_cast<SHORT>(top_ + screen.row() - 1)});
+            const Cell colours{' ', static_cast<std::uint8_t>(screen.foreground()),
+                               static_cast<std::uint8_t>(screen.background())};
+            ::SetConsoleTextAttribute(out_, console_cell(colours).attributes);
+            if (screen.column() > kColumns) write_text(out_, L"\r\n");
+        }
+    }
+    give_back(false);
+}
+
+}  // namespace console

@@ -1,0 +1,259 @@
+// The Windows console backend in a real console: a pseudo console of the test's own, with
+// the backend in a child process that reports what it read and what the console held.
+// Keys are typed into the console as a terminal sends them; the console turns them into
+// key events as it does for a user.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX 1
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring here() {
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::vector<std::string> read_lines(const std::wstring& path) {
+    std::ifstream in(path.c_str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const auto& line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
+// The line that begins with `start`, "" when there is none.
+std::string line_of(const std::vector<std::string>& lines, const std::string& start) {
+    for (const auto& line : lines)
+        if (line.rfind(start, 0) == 0) return line;
+    return {};
+}
+
+// One cell of a "row" line of the report, columns from 1.
+std::string cell(const std::vector<std::string>& lines, int row, int column) {
+    const std::string line = line_of(lines, "row " + std::to_string(row) + " ");
+    std::size_t at = line.find(' ', 4);
+    for (int i = 1; i < column && at != std::string::npos; ++i) at = line.find(' ', at + 1);
+    if (at == std::string::npos) return {};
+    return line.substr(at + 1, line.find(' ', at + 1) - at - 1);
+}
+
+// A console that no one else shares: what is typed into it arrives as key events.
+class ConsoleSession {
+public:
+    ConsoleSession(short columns, short rows) {
+        HANDLE input_read = nullptr;
+        HANDLE output_write = nullptr;
+        ::CreatePipe(&input_read, &input_, nullptr, 0);
+        ::CreatePipe(&output_, &output_write, nullptr, 0);
+        created_ = ::CreatePseudoConsole(COORD{columns, rows}, input_read, output_write, 0, &console_);
+        ::CloseHandle(input_read);
+        ::CloseHandle(output_write);
+        // The console stops when what it writes is not read.
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            DWORD n = 0;
+            while (::ReadFile(output_, buffer, sizeof buffer, &n, nullptr) != 0 && n > 0) {}
+        });
+    }
+    ~ConsoleSession() {
+        if (!report_path_.empty()) ::DeleteFileW(report_path_.c_str());
+        if (created_ == S_OK) ::ClosePseudoConsole(console_);
+        ::CloseHandle(input_);
+        reader_.join();
+        ::CloseHandle(output_);
+    }
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+    bool ready() const { return created_ == S_OK; }
+
+    // Runs the child with the scenario; once it has drawn its screen, types each of the
+    // inputs with a pause between them. Its exit status, or -1 when it did not end.
+    int run(const std::string& scenario, const std::vector<std::string>& inputs = {}) {
+        static int runs = 0;
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        if (!report_path_.empty()) ::DeleteFileW(report_path_.c_str());
+        report_path_ = std::wstring(temp) + L"zask_backend_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                       std::to_wstring(++runs) + L".txt";
+        ::DeleteFileW(report_path_.c_str());  // one of an earlier run of the tests
+        std::wstring command = L"\"" + here() + L"backend_child.exe\" \"" + report_path_ + L"\" " + widen(scenario);
+
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof startup;
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;  // none of the test's own handles
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<unsigned char> attributes(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        ::InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size);
+        ::UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_,
+                                    sizeof console_, nullptr, nullptr);
+        PROCESS_INFORMATION process{};
+        const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                              EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                                              &process);
+        ::DeleteProcThreadAttributeList(startup.lpAttributeList);
+        if (started == 0) return -2;
+        if (!inputs.empty()) {
+            wait_for_report_line("drawn", process.hProcess);
+            for (const auto& input : inputs) {
+                DWORD written = 0;
+                ::WriteFile(input_, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+                ::Sleep(100);
+            }
+        }
+        const DWORD waited = ::WaitForSingleObject(process.hProcess, 20000);
+        DWORD status = static_cast<DWORD>(-1);
+        if (waited == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &status);
+        else ::TerminateProcess(process.hProcess, 99);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return waited == WAIT_OBJECT_0 ? static_cast<int>(status) : -1;
+    }
+
+    std::vector<std::string> report() const { return read_lines(report_path_); }
+
+private:
+    void wait_for_report_line(const std::string& line, HANDLE process) {
+        for (int i = 0; i < 500 && !has_line(report(), line); ++i)
+            if (::WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return;
+    }
+
+    HPCON console_ = nullptr;
+    HRESULT created_ = E_FAIL;
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    std::thread reader_;
+    std::wstring report_path_;
+};
+
+std::vector<std::string> keys_of(const std::vector<std::string>& report) {
+    std::vector<std::string> keys;
+    for (const auto& line : report)
+        if (line.rfind("key ", 0) == 0) keys.push_back(line.substr(4));
+    return keys;
+}
+
+// The console's state in a report line, without the word that says when it was taken.
+std::string state(const std::vector<std::string>& report, const std::string& when) {
+    const std::string line = line_of(report, when + " ");
+    return line.empty() ? "(none)" : line.substr(when.size() + 1);
+}
+
+std::string modes_now(ConsoleSession& session) {
+    EXPECT_EQ(session.run("modes"), 0);
+    return state(session.report(), "found");
+}
+
+const std::string E = "\x1b";
+
+TEST(ConsoleBackend, TypedKeysArriveAsThePcKeys) {
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    ASSERT_EQ(session.run("keys", {E + "[A" + E + "[B" + E + "[D" + E + "[C", E + "[H" + E + "[F",
+                                   E + "[5~" + E + "[6~" + E + "[2~" + E + "[3~", E + "OP" + E + "[21~",
+                                   "\x7f\t" + E + "[Z", "a\xc3\xa9\xe2\x98\xba\xe2\x94\x80\r", E, "q"}),
+              0);
+    EXPECT_EQ(keys_of(session.report()),
+              (std::vector<std::string>{"0 48", "0 50", "0 4b", "0 4d", "0 47", "0 4f", "0 49", "0 51", "0 52",
+                                        "0 53", "0 3b", "0 44", "8", "9", "0 f", "61", "82", "unmappable", "c4", "d",
+                                        "1b", "71"}));
+}
+
+// Ctrl+C that comes through the control handler (Ctrl+Break on Windows; Wine sends Ctrl+C
+// there too) is read as the break key, and the program goes on reading keys.
+TEST(ConsoleBackend, CtrlCThroughTheControlHandlerArrivesAsTheBreakKey) {
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    ASSERT_EQ(session.run("break", {"a", "q"}), 0);
+    EXPECT_EQ(keys_of(session.report()), (std::vector<std::string>{"3", "61", "71"}));
+}
+
+TEST(ConsoleBackend, TheConsoleHoldsTheGlyphsAndColoursOfTheScreen) {
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    ASSERT_EQ(session.run("keys", {"q"}), 0);
+    const auto report = session.report();
+    EXPECT_EQ(cell(report, 1, 1), "4b/7");    // K
+    EXPECT_EQ(cell(report, 1, 12), "65/7");   // e
+    EXPECT_EQ(cell(report, 2, 5), "25ba/1e");  // the arrow head, yellow on blue
+    EXPECT_EQ(cell(report, 25, 80), "2550/c");  // the last cell, light red on black, and nothing scrolled
+    EXPECT_EQ(cell(report, 25, 79), "20/7");
+    EXPECT_TRUE(has_line(report, "cursor at 3,1"));
+}
+
+TEST(ConsoleBackend, AWindowTooSmallShowsTheNotice) {
+    ConsoleSession session(70, 20);
+    ASSERT_TRUE(session.ready());
+    ASSERT_EQ(session.run("keys", {"q"}), 0);
+    const std::string notice = "Please make this window at least 80x25 (it is 70x20).";
+    const auto report = session.report();
+    for (std::size_t i = 0; i < notice.size(); ++i) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%x/7", static_cast<unsigned char>(notice[i]));
+        ASSERT_EQ(cell(report, 1, static_cast<int>(i) + 1), expected) << "column " << i + 1;
+    }
+}
+
+// While the program runs: key events only, no line editing, echo or Ctrl+C of the
+// system's. On every way out the modes, code pages and cursor are as the program found
+// them; the colours too, except after a finished screen, which leaves its own in force.
+struct WayOut {
+    const char* scenario;
+    int status;
+    bool colours_restored;
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.scenario; }
+
+class WaysOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOut, GiveTheConsoleBack) {
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    const std::string before = modes_now(session);
+    const int status = session.run(GetParam().scenario, std::string(GetParam().scenario) == "keys"
+                                                            ? std::vector<std::string>{"q"}
+                                                            : std::vector<std::string>{});
+    if (GetParam().status >= 0) {
+        EXPECT_EQ(status, GetParam().status);
+    }
+    const auto report = session.report();
+    EXPECT_EQ(state(report, "found"), before);
+    const std::string taken = state(report, "taken");
+    DWORD input_mode = 0;
+    ASSERT_EQ(std::sscanf(taken.c_str(), "input %lx", &input_mode), 1) << taken;
+    EXPECT_EQ(input_mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << taken;
+    EXPECT_NE(input_mode & ENABLE_WINDOW_INPUT, 0u) << taken;
+
+    const std::string after = modes_now(session);
+    if (GetParam().colours_restored) {
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_EQ(after.substr(0, after.find(" colours ")), before.substr(0, before.find(" colours ")));
+        EXPECT_EQ(after.substr(after.find(" colours ")), " colours f");  // white on black, the screen's last
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backend, WaysOut,
+                         ::testing::Values(WayOut{"keys", 0, false}, WayOut{"abandon", 1, true},
+                                           WayOut{"crash", -1, true}, WayOut{"abort", 3, true}),
+                         [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.scenario); });
+
+}  // namespace
