@@ -8,8 +8,8 @@
 #include <exception>
 #include <optional>
 
-#include "console/terminal.h"
-#include "console/terminfo.h"
+#include "console/posix/terminal.h"
+#include "console/posix/terminfo.h"
 #include "console/text.h"
 
 namespace console {

@@ -1,6 +1,6 @@
 // The terminal check: compiled terminfo entries in both formats, where they are looked for,
 // and which TERM values are refused.
-#include "console/terminfo.h"
+#include "console/posix/terminfo.h"
 
 #include <sys/stat.h>
 

@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "console/run.h"
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 #include "emulator.h"
 #include "support.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 #include "emulator.h"
 #include "support.h"
 

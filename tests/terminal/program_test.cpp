@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/zaskcfg.h"
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 #include "emulator.h"
 #include "support.h"
 

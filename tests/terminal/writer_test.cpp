@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/cp437.h"
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 #include "emulator.h"
 #include "support.h"
 
