@@ -37,7 +37,9 @@ if(ZASK_FUZZ)
 endif()
 
 add_library(zask_hardening INTERFACE)
-if(ZASK_HARDENING AND NOT MSVC)
+# The flags of a Debian package are ELF's; the MinGW-w64 linker makes its programs with
+# address randomisation and no-execute data already.
+if(ZASK_HARDENING AND NOT MSVC AND NOT WIN32)
   check_pie_supported()
   set_property(TARGET zask_hardening PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
   target_compile_options(zask_hardening INTERFACE

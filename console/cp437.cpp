@@ -87,4 +87,32 @@ std::string cp437_to_utf8(std::string_view bytes) {
     return out;
 }
 
+std::u16string cp437_to_utf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        // Every glyph of the code page lies in the basic plane: one code unit each.
+        out.push_back(byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(kGlyphs[byte]));
+    }
+    return out;
+}
+
+std::string cp437_from_utf16(std::u16string_view text, char missing) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        // A pair of halves is one character beyond the basic plane, which has no byte.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+        const auto byte = cp437_from_unicode(c);
+        out.push_back(byte ? static_cast<char>(*byte) : missing);
+    }
+    return out;
+}
+
 }  // namespace console

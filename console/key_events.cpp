@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace console {
 
@@ -30,8 +31,31 @@ std::optional<Key> character_key(char16_t c) {
     return kUnmappable;
 }
 
+namespace vk = virtual_key;
+
+// Keys that only change what other keys do, or that an input method takes: alone they are
+// no key at all.
+bool modifier_or_lock(std::uint16_t key) {
+    return key == vk::shift || key == vk::control || key == vk::menu || key == vk::capital || key == vk::num_lock ||
+           key == vk::scroll || key == vk::left_windows || key == vk::right_windows ||
+           (key >= vk::left_shift && key <= vk::right_menu) || key == vk::process_key;
+}
+
+// The keys of the number pad, with Num Lock on or off: with Alt held they compose a
+// character, which comes when Alt is let go.
+bool number_pad(const KeyEvent& event) {
+    if (event.virtual_key >= vk::numpad0 && event.virtual_key <= vk::numpad9) return true;
+    if ((event.control_keys & control_key::enhanced) != 0) return false;  // the keys beside it
+    switch (event.virtual_key) {
+    case vk::insert: case vk::end: case vk::down: case vk::page_down: case vk::left: case vk::clear:
+    case vk::right: case vk::home: case vk::up: case vk::page_up: return true;
+    default: return false;
+    }
+}
+
+const Key kUnknown{keys::unknown};
+
 std::optional<Key> key_of(const KeyEvent& event) {
-    namespace vk = virtual_key;
     const bool alt = (event.control_keys & (control_key::left_alt | control_key::right_alt)) != 0;
     const bool ctrl = (event.control_keys & (control_key::left_ctrl | control_key::right_ctrl)) != 0;
     if (!event.key_down) {
@@ -39,9 +63,11 @@ std::optional<Key> key_of(const KeyEvent& event) {
         if (event.virtual_key == vk::menu && event.character != 0) return character_key(event.character);
         return std::nullopt;
     }
-    // Alt with a key is no typed text (and keeps the keys of an Alt+number pad code out of
-    // a prompt). AltGr reports Ctrl+Alt and types its character.
-    if (alt && !ctrl) return std::nullopt;
+    if (modifier_or_lock(event.virtual_key)) return std::nullopt;
+    // Alt with a key is no typed text: a key of its own, as on a PC, that the programs do
+    // not know; the keys of an Alt+number pad code give nothing but their character. AltGr
+    // reports Ctrl+Alt and types its character.
+    if (alt && !ctrl) return number_pad(event) ? std::nullopt : std::optional<Key>(kUnknown);
     switch (event.virtual_key) {
     case vk::up: return Key{extended('H')};
     case vk::down: return Key{extended('P')};
@@ -58,14 +84,14 @@ std::optional<Key> key_of(const KeyEvent& event) {
         if ((event.control_keys & control_key::shift) != 0) return Key{extended('\x0F')};
         break;
     case vk::cancel: return std::nullopt;  // Ctrl+Break reaches the control handler instead
-    case vk::f11:
-    case vk::f12: return std::nullopt;  // no PC key here, as on a terminal
+    case vk::f11: return Key{keys::f11};
+    case vk::f12: return Key{keys::f12};
     default: break;
     }
     if (event.virtual_key >= vk::f1 && event.virtual_key <= vk::f10)
         return Key{extended(static_cast<char>(';' + (event.virtual_key - vk::f1)))};
     if (event.character != 0) return character_key(event.character);
-    return std::nullopt;  // a modifier alone, or a key without a PC code
+    return kUnknown;  // a key without a code of its own
 }
 
 }  // namespace

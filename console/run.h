@@ -1,6 +1,6 @@
-// Runs a program on the user's terminal: answers --help and --version, checks that there
-// is a terminal that can show the screen, takes it over, and gives it back as it was found
-// however the program ends.
+// Runs a program on the user's terminal (or console window): answers --help and --version,
+// checks that there is a terminal that can show the screen, takes it over, and gives it
+// back as it was found however the program ends. One half for each system.
 #pragma once
 
 #include <functional>
@@ -15,8 +15,5 @@ namespace console {
 // shows, from the synopsis to where the manual is. Returns the exit status.
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program);
-
-// The command line after the program name, as one text.
-std::string command_line_tail(int argc, char** argv);
 
 }  // namespace console

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,17 +108,18 @@ bool special_line_at(std::string_view bytes, std::size_t begin) {
 // them (0 when there is none): such a line is not the last line of the message.
 std::size_t end_of_whole_lines(std::string_view bytes) {
     if (bytes.size() < 2) return 0;
-    const char* data = bytes.data();
-    const void* cr = ::memrchr(data, kCr, bytes.size() - 1);
-    if (cr == nullptr) return 0;
-    auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
-    if (data[end] != kLf) return end;
+    // The last CR but the last byte: searched from the end, where it is found soon.
+    std::size_t cr = bytes.rfind(kCr, bytes.size() - 2);
+    if (cr == std::string_view::npos) return 0;
+    std::size_t end = cr + 1;
+    if (bytes[end] != kLf) return end;
     if (end + 1 < bytes.size()) return end + 1;
     // A CR LF that ends the bytes: the line before it is the last one followed by more.
-    cr = ::memrchr(data, kCr, end - 1);
-    if (cr == nullptr) return 0;
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
-    return data[end] == kLf ? end + 1 : end;
+    if (cr == 0) return 0;
+    cr = bytes.rfind(kCr, cr - 1);
+    if (cr == std::string_view::npos) return 0;
+    end = cr + 1;
+    return bytes[end] == kLf ? end + 1 : end;
 }
 
 // How many bytes at the start of the buffered bytes are whole lines that are neither tear

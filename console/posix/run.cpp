@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
+#include "console/command_line.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminfo.h"
 #include "console/text.h"
@@ -16,19 +18,11 @@ namespace console {
 
 namespace {
 
-// --help and --version, only as the whole command line: any other one keeps its meaning
-// (a list name for the pickers). Answered before any file or the terminal is touched.
+// Answered before any file or the terminal is touched.
 std::optional<int> answer_option(int argc, char** argv, const std::string& name, std::string_view usage) {
-    if (argc != 2) return std::nullopt;
-    const std::string_view option = argv[1];
-    std::string text;
-    if (option == "--help" || option == "-h")
-        text = usage;
-    else if (option == "--version" || option == "-V")
-        text = name + " (zask) " ZASK_VERSION "\nCopyright (c) 2026 the zask developers; MIT licence.\n";
-    else
-        return std::nullopt;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    const auto text = option_answer(std::vector<std::string>(argv + 1, argv + argc), name, usage);
+    if (!text) return std::nullopt;
+    if (std::fwrite(text->data(), 1, text->size(), stdout) == text->size() && std::fflush(stdout) == 0) return 0;
     std::fprintf(stderr, "%s: cannot write to standard output\n", name.c_str());
     return 1;
 }
@@ -36,15 +30,6 @@ std::optional<int> answer_option(int argc, char** argv, const std::string& name,
 const char* environment(const char* variable) { return std::getenv(variable); }
 
 }  // namespace
-
-std::string command_line_tail(int argc, char** argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
-    return tail;
-}
 
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program) {
@@ -65,7 +50,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     int status = 0;
     try {
         TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
-        Console con(backend, program_name, command_line_tail(argc, argv));
+        Console con(backend, program_name, command_line_tail(std::vector<std::string>(argv + 1, argv + argc)));
         try {
             program(con);
         } catch (const ProgramEnd& end) {

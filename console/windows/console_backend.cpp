@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/file_system.h"
 #include "console/key_events.h"
 
 namespace console {
@@ -25,6 +26,12 @@ static_assert(virtual_key::page_up == VK_PRIOR && virtual_key::page_down == VK_N
 static_assert(virtual_key::home == VK_HOME && virtual_key::left == VK_LEFT && virtual_key::up == VK_UP);
 static_assert(virtual_key::right == VK_RIGHT && virtual_key::down == VK_DOWN);
 static_assert(virtual_key::insert == VK_INSERT && virtual_key::del == VK_DELETE);
+static_assert(virtual_key::clear == VK_CLEAR && virtual_key::pause == VK_PAUSE && virtual_key::capital == VK_CAPITAL);
+static_assert(virtual_key::left_windows == VK_LWIN && virtual_key::right_windows == VK_RWIN);
+static_assert(virtual_key::numpad0 == VK_NUMPAD0 && virtual_key::numpad9 == VK_NUMPAD9);
+static_assert(virtual_key::num_lock == VK_NUMLOCK && virtual_key::scroll == VK_SCROLL);
+static_assert(virtual_key::left_shift == VK_LSHIFT && virtual_key::right_menu == VK_RMENU);
+static_assert(virtual_key::process_key == VK_PROCESSKEY);
 static_assert(virtual_key::f1 == VK_F1 && virtual_key::f10 == VK_F10 && virtual_key::f11 == VK_F11 &&
               virtual_key::f12 == VK_F12);
 static_assert(control_key::right_alt == RIGHT_ALT_PRESSED && control_key::left_alt == LEFT_ALT_PRESSED);
@@ -40,6 +47,11 @@ constexpr int kWaitSliceMs = 250;     // a blocked wait still looks at the windo
 constexpr int kSleepSliceMs = 50;
 constexpr int kMaxCheckInterval = 256;
 constexpr DWORD kEventsPerRead = 64;
+// A program that has not come to its end this long after the window was closed (it waits
+// for a lock, or reads a huge list without a look at the console) is ended at once.
+constexpr DWORD kEndWithinMs = 1000;
+// What a process ended by its console ends with.
+constexpr UINT kEndedByConsole = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 std::int64_t monotonic_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -62,6 +74,10 @@ struct ConsoleState {
     WORD attributes = 0x07;
     LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
     void (*previous_abort)(int) = SIG_DFL;
+    // Set by the control handler when the window closes: the program is to end; the wake
+    // event ends any wait at once.
+    volatile LONG ending = 0;
+    HANDLE wake = nullptr;
 };
 ConsoleState g_console;
 
@@ -81,6 +97,10 @@ public:
     }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
+    void release() {
+        if (held_) ::ReleaseSRWLockExclusive(&g_console.lock);
+        held_ = false;
+    }
 
 private:
     bool held_ = false;
@@ -129,9 +149,17 @@ BOOL WINAPI on_control(DWORD event) {
         queue_break();
         return TRUE;
     }
-    // The window closes, the user logs off, the system shuts down: give the console back,
-    // then let the default handler end the process as it ends any other.
+    // The window closes, the user logs off, the system shuts down: the program ends through
+    // its own end, which ends the process. The system ends it once this returns, so the
+    // handler waits that long for it, then gives the console back and removes a partial copy
+    // itself, and lets the default handler end the process.
+    ::InterlockedExchange(&g_console.ending, 1);
+    ::SetEvent(g_console.wake);
+    lock.release();
+    ::Sleep(kEndWithinMs);
+    StateLock again(false);
     restore_console(true);
+    remove_partial_copy_now();
     return FALSE;
 }
 
@@ -140,6 +168,7 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS* info) {
         StateLock lock(false);
         restore_console(true);
     }
+    remove_partial_copy_now();
     return g_console.previous_filter != nullptr ? g_console.previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -148,6 +177,7 @@ void on_abort(int sig) {
         StateLock lock(false);
         restore_console(true);
     }
+    remove_partial_copy_now();
     std::signal(sig, g_console.previous_abort);
     std::raise(sig);
 }
@@ -195,6 +225,9 @@ WindowsConsoleBackend::WindowsConsoleBackend()
         g_console.out_code_page = ::GetConsoleOutputCP();
         g_console.cursor = cursor;
         g_console.attributes = info.wAttributes;
+        g_console.ending = 0;
+        if (g_console.wake == nullptr) g_console.wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ::ResetEvent(g_console.wake);
         g_console.active = true;
     }
     install_handlers();
@@ -258,7 +291,7 @@ void WindowsConsoleBackend::check_size(const Screen& screen) {
     writer_.invalidate();
     notice_shown_ = false;
     clear_ = true;
-    flush(screen);
+    show(screen);
 }
 
 // Blanks the whole window in the console's own colours before the screen or a notice is
@@ -316,7 +349,20 @@ void WindowsConsoleBackend::draw(const CellUpdate& update) {
     for (int i = 0; i < update.bells; ++i) write_text(out_, L"\a");
 }
 
+bool WindowsConsoleBackend::ending_event() { return g_console.ending != 0; }
+
+void WindowsConsoleBackend::end_for_event() { ::ExitProcess(kEndedByConsole); }
+
+void WindowsConsoleBackend::end_if_asked() {
+    if (g_console.ending != 0) throw ProgramEnd{0};
+}
+
 void WindowsConsoleBackend::flush(const Screen& screen) {
+    end_if_asked();
+    show(screen);
+}
+
+void WindowsConsoleBackend::show(const Screen& screen) {
     last_flush_ms_ = monotonic_ms();
     if (small_) {
         if (!notice_shown_) show_notice();
@@ -328,6 +374,7 @@ void WindowsConsoleBackend::flush(const Screen& screen) {
 }
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
+    end_if_asked();
     if (--countdown_ > 0) return;
     const std::int64_t now = monotonic_ms();
     const std::int64_t since = now - last_check_ms_;
@@ -340,7 +387,7 @@ void WindowsConsoleBackend::screen_changed(const Screen& screen) {
     else
         interval_ = std::max(interval_ / 2, 1);
     countdown_ = interval_;
-    if (now - last_flush_ms_ >= kFlushIntervalMs) flush(screen);
+    if (now - last_flush_ms_ >= kFlushIntervalMs) show(screen);
 }
 
 // Takes every event waiting in the console's input, without blocking: keys into the
@@ -367,14 +414,18 @@ void WindowsConsoleBackend::read_events() {
     }
 }
 
-// Sleeps in the kernel until input comes or the time is up, then takes what came.
+// Sleeps in the kernel until input comes, the program is asked to end or the time is up,
+// then takes what came.
 void WindowsConsoleBackend::wait_input(int timeout_ms) {
-    const DWORD result = ::WaitForSingleObject(in_, static_cast<DWORD>(std::max(timeout_ms, 0)));
+    const HANDLE waits[2] = {in_, g_console.wake};
+    const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(std::max(timeout_ms, 0)));
+    end_if_asked();
     if (result == WAIT_FAILED) throw ProgramEnd{0};
     if (result == WAIT_OBJECT_0) read_events();
 }
 
 std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wait) {
+    end_if_asked();
     const auto take = [this]() -> std::optional<Key> {
         if (keys_.empty()) return std::nullopt;
         Key key = std::move(keys_.front());
@@ -420,7 +471,7 @@ void WindowsConsoleBackend::finish(const Screen& screen) {
         give_back(true);
         return;
     }
-    flush(screen);
+    show(screen);
     {
         StateLock lock(true);
         if (g_console.active) {

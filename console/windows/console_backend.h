@@ -18,6 +18,12 @@ public:
     // Takes over the console of standard input and output: key events only (Ctrl+C arrives
     // as a key), a control handler that gives the console back. Throws std::runtime_error
     // when either is no console.
+    //
+    // The console's window closed, the user logged off or the system shutting down ends the
+    // program as a hang-up does on a terminal: noted, and the program comes to its end
+    // through its own end at its next look at the console (pending lines are written, a copy
+    // being made is finished or removed); one that has not come to its end soon after is
+    // ended at once, its console given back and no partial copy left.
     WindowsConsoleBackend();
     ~WindowsConsoleBackend() override;
     WindowsConsoleBackend(const WindowsConsoleBackend&) = delete;
@@ -30,7 +36,15 @@ public:
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
 
+    // Whether such an event asked the program to end: once it has come to its end and given
+    // the console back, it ends with end_for_event, as a program ended by the console does.
+    static bool ending_event();
+    [[noreturn]] static void end_for_event();
+
 private:
+    // Such an event has come: the program ends as end_program would (ProgramEnd).
+    static void end_if_asked();
+    void show(const Screen& screen);
     void read_events();
     void wait_input(int timeout_ms);
     void check_size(const Screen& screen);

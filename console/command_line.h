@@ -1,0 +1,21 @@
+// The command line as every program takes it, on any system: the options answered before
+// anything else, and the tail that the programs read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// What --help (-h) or --version (-V) writes on standard output when it is the whole command
+// line (the program name left out); nullopt for any other command line, which keeps its
+// meaning (a list name for the pickers). name: the program's name in lower case.
+std::optional<std::string> option_answer(const std::vector<std::string>& arguments, const std::string& name,
+                                         std::string_view usage);
+
+// The command line after the program name, as one text.
+std::string command_line_tail(const std::vector<std::string>& arguments);
+
+}  // namespace console

@@ -1,0 +1,89 @@
+// The Windows half of run_program (console/run.h), a twin of the POSIX one: the console
+// window in place of the terminal.
+#include "console/run.h"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX 1
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "console/command_line.h"
+#include "console/cp437.h"
+#include "console/text.h"
+#include "console/windows/console_backend.h"
+
+namespace console {
+
+namespace {
+
+// The command line as the user typed it, in code page 437 bytes: the system hands it over
+// in UTF-16, where the C library's own arguments would have gone through the ANSI code
+// page. A character without a byte of its own becomes "?", which no file name takes, so a
+// list named with one is not found rather than another file read in its place.
+std::vector<std::string> arguments_of(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        const std::wstring_view argument = wide[i];
+        arguments.push_back(cp437_from_utf16(std::u16string(argument.begin(), argument.end()), '?'));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
+
+// Answered before any file or the console is touched.
+std::optional<int> answer_option(const std::vector<std::string>& arguments, const std::string& name,
+                                 std::string_view usage) {
+    const auto text = option_answer(arguments, name, usage);
+    if (!text) return std::nullopt;
+    if (std::fwrite(text->data(), 1, text->size(), stdout) == text->size() && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output\n", name.c_str());
+    return 1;
+}
+
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
+                const std::function<void(Console&)>& program) {
+    const std::string name = lower_case(program_name);
+    const std::vector<std::string> arguments = arguments_of(argc, argv);
+    if (const auto status = answer_option(arguments, name, usage)) return *status;
+    // Every console window can show the screen: there is nothing like TERM to look at.
+    if (!is_console(STD_INPUT_HANDLE) || !is_console(STD_OUTPUT_HANDLE)) {
+        std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
+        return 1;
+    }
+    int status = 0;
+    try {
+        WindowsConsoleBackend backend;
+        Console con(backend, program_name, command_line_tail(arguments));
+        try {
+            program(con);
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+        backend.finish(con.screen());
+    } catch (const std::exception& error) {
+        // The backend has given the console back by now.
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
+        return 1;
+    }
+    // Ended because the window closed: the channels are closed and written, the console is
+    // given back, and the program ends as the console's programs end then.
+    if (WindowsConsoleBackend::ending_event()) WindowsConsoleBackend::end_for_event();
+    return status;
+}
+
+}  // namespace console
