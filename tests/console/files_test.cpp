@@ -1,38 +1,20 @@
 // Text files on channels: the line rules, the end of a file, writing, and the error numbers
 // that real failures give.
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "tests/console/files_fixture.h"
 
 namespace {
 
 using console::Console;
+using files_test::FilesTest;
 using testing_support::read_file;
 using testing_support::write_file;
-
-struct FilesTest : ::testing::Test {
-    testing_support::ScratchDir dir;
-    console::HeadlessBackend keys;
-    Console con{keys, "TEST", ""};
-    void SetUp() override { con.install_error_trap(); }
-
-    // Every line read_line gives until at_end, each followed by "|".
-    std::string lines_of(const std::string& bytes) {
-        write_file("in.txt", bytes);
-        con.open_read("in.txt", 1);
-        std::string out;
-        std::string line;
-        while (!con.at_end(1)) {
-            if (!con.read_line(1, line)) break;
-            out += line + "|";
-        }
-        con.close_file(1);
-        return out;
-    }
-};
 
 TEST_F(FilesTest, ReadLineRules) {
     struct Case {
@@ -161,8 +143,8 @@ TEST_F(FilesTest, CloseOfAClosedChannelIsNoError) {
 TEST_F(FilesTest, ErrorNumbersFromRealFailures) {
     write_file("exists.txt", "x");
     write_file("ro.txt", "x");
-    ::chmod("ro.txt", 0444);
-    ::mkdir("folder", 0755);
+    testing_support::make_read_only("ro.txt");
+    std::filesystem::create_directory("folder");
     struct Case {
         const char* name;
         std::function<void()> op;
@@ -241,7 +223,10 @@ TEST_F(FilesTest, NamesInAnotherCaseAreFound) {
     con.write_line(1, "second");
     con.close_file(1);
     EXPECT_EQ(read_file("TAG.LIN"), "second\r\n");
-    EXPECT_FALSE(testing_support::file_exists("tag.lin"));
+    // No second file came beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"TAG.LIN"});
 }
 
 TEST_F(FilesTest, WithoutATrapAFailureEndsWithTheReport) {
@@ -253,16 +238,6 @@ TEST_F(FilesTest, WithoutATrapAFailureEndsWithTheReport) {
     EXPECT_EQ(row.substr(0, 44), "File not found in module ZASKCFG  at address");
     EXPECT_TRUE(row[44] == ' ' && row[49] == ':' && row.find_first_not_of(' ', 54) == std::string::npos) << row;
     EXPECT_EQ(untrapped.screen().row(), 3);
-}
-
-TEST_F(FilesTest, FailedWriteIsReported) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ::symlink("/dev/full", "full");
-    con.open_write("full", 1);
-    ASSERT_EQ(con.error_number(), 0);
-    con.write_line(1, std::string(100000, 'x'));
-    con.close_file(1);
-    EXPECT_EQ(con.error_number(), 61);
 }
 
 }  // namespace

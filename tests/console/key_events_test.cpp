@@ -10,6 +10,7 @@
 
 #include "console/key_events.h"
 #include "console/keys.h"
+#include "console/pc_keys.h"
 
 namespace {
 
@@ -94,8 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"F9", down(vk::f1 + 8), {ext('C')}, E + "[20~"},
         EventCase{"F10", down(vk::f10), {ext('D')}, E + "[21~"},
         EventCase{"ShiftF1", down(vk::f1, 0, ck::shift), {ext(';')}, E + "[1;2P"},
-        EventCase{"F11", down(vk::f11), {}, E + "[23~"},
-        EventCase{"F12", down(vk::f12), {}, E + "[24~"},
+        EventCase{"F11", down(vk::f11), {console::keys::f11}, E + "[23~"},
+        EventCase{"F12", down(vk::f12), {console::keys::f12}, E + "[24~"},
+        EventCase{"ShiftF12", down(vk::f12, 0, ck::shift), {console::keys::f12}, E + "[24;2~"},
+        // Keys without a code of their own: the one key that names none.
+        EventCase{"FiveOnTheNumberPadWithoutNumLock", down(vk::clear), {console::keys::unknown}, E + "[E"},
+        EventCase{"F13", down(vk::f12 + 1), {console::keys::unknown}, E + "[25~"},
+        EventCase{"Pause", down(vk::pause), {console::keys::unknown}, std::nullopt},
         // Wine reports Escape without its character, Windows with it.
         EventCase{"EscapeWithoutCharacter", down(vk::escape), {"\x1b"}, E},
         EventCase{"EscapeWithCharacter", down(vk::escape, 0x1B), {"\x1b"}, E},
@@ -118,22 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"AltGrTypesItsCharacter", down(kQ, u'@', ck::right_alt | ck::left_ctrl), {"@"}, "@"},
         EventCase{"AltComposedCharacterOnRelease", KeyEvent{vk::menu, u'\u00E9', 0, false, 1}, {"\x82"}, "\xc3\xa9"},
         EventCase{"HeldKeyRepeats", down(vk::down, 0, 0, 3), {ext('P'), ext('P'), ext('P')}, E + "[B" + E + "[B" + E + "[B"},
-        // No PC key: nothing comes, and nothing is refused with a beep either.
-        EventCase{"AltLetter", down(kX, u'x', ck::left_alt), {}, std::nullopt},
+        // Alt with a key is a key of its own on a PC, which the programs do not know (a
+        // terminal sends Escape and the letter for it); Alt with a number pad key is part of
+        // the character it composes, which comes when Alt is let go.
+        EventCase{"AltLetter", down(kX, u'x', ck::left_alt), {console::keys::unknown}, std::nullopt},
+        EventCase{"AltF4", down(vk::f1 + 3, 0, ck::left_alt), {console::keys::unknown}, std::nullopt},
         EventCase{"AltOnTheNumberPad", down(vk::end, 0, ck::left_alt), {}, std::nullopt},
+        EventCase{"AltOnTheNumberPadWithNumLock", down(vk::numpad0 + 1, u'1', ck::left_alt | ck::num_lock), {}, std::nullopt},
+        // Nothing comes, and nothing is refused with a beep either.
         EventCase{"CtrlBreak", down(vk::cancel, 0, ck::left_ctrl), {}, std::nullopt},
         EventCase{"Release", KeyEvent{kA, u'a', 0, false, 1}, {}, std::nullopt},
         EventCase{"ShiftAlone", down(vk::shift, 0, ck::shift), {}, std::nullopt},
         EventCase{"CtrlAlone", down(vk::control, 0, ck::left_ctrl), {}, std::nullopt},
         EventCase{"AltAlone", down(vk::menu, 0, ck::left_alt), {}, std::nullopt},
-        // Wine's console reports a sequence it does not know (ESC [ 1 ~) as a key of nothing.
-        EventCase{"KeyOfNothing", down(0), {}, std::nullopt}),
+        EventCase{"LeftShiftAlone", down(vk::left_shift, 0, ck::shift), {}, std::nullopt},
+        EventCase{"CapsLockAlone", down(vk::capital), {}, std::nullopt},
+        EventCase{"NumLockAlone", down(vk::num_lock, 0, ck::num_lock), {}, std::nullopt},
+        EventCase{"WindowsKeyAlone", down(vk::left_windows), {}, std::nullopt},
+        // Wine's console reports a sequence it does not know (ESC [ 1 ~ among them) as a key of
+        // nothing: the key that names none, as the sequence is on a terminal.
+        EventCase{"KeyOfNothing", down(0), {console::keys::unknown}, E + "[99~"}),
     case_name);
 
 // Every character of the basic plane typed as such gives what a terminal gives for its
 // UTF-8: the same byte, the same control keys, the same refusals.
 TEST(EventCharacters, EachGivesWhatTheTerminalGivesForItsUtf8) {
-    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    // NUL is no character typed: see KeyOfNothing.
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         std::string utf8;
         if (c < 0x80) {

@@ -1,10 +1,8 @@
 // The origin line in the message: timed.msg before and after, byte for byte.
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <memory>
 
-#include <optional>
-
-#include "tests/origin/zaskline_fixture.h"
+#include "tests/origin/placement_fixture.h"
 #include "tests/picker/messages.h"
 
 namespace zaskline_test {
@@ -13,24 +11,6 @@ namespace {
 using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::write_file;
-
-const std::string kNew = " * Origin: Text (1:2/3)";
-// What goes at the end of a message that has no origin line of its own.
-const std::string kAppended = "\n\r\r\n--- \r\n" + kNew + "\r\n";
-
-struct ZaskLinePlacement : ZaskLineRun {
-    void SetUp() override {
-        write_file("zaskline.lin", list_of({"Text"}));
-        write_file("zaskline.add", list_of({"1:2/3"}));
-    }
-    // Picks "Text" and "1:2/3" from the lists and says yes.
-    bool pick_and_confirm() {
-        keys = std::make_unique<Keys>();
-        choose(4);
-        answer({"1", "1", "y"});
-        return run();
-    }
-};
 
 struct MessageCase {
     const char* name;
@@ -111,35 +91,13 @@ TEST_F(ZaskLinePlacement, SecondRunReplacesItsOwnOriginLine) {
     EXPECT_EQ(read_file("timed.msg"), "Hi\r--- \r * Origin: Other (1:2/3)\r\n");
 }
 
-TEST_F(ZaskLinePlacement, KeepsThePermissionBits) {
-    write_file("timed.msg", "Hi\r");
-    ASSERT_EQ(::chmod("timed.msg", 0640), 0);
-    ASSERT_TRUE(pick_and_confirm());
-    struct stat st {};
-    ASSERT_EQ(::stat("timed.msg", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(read_file("timed.msg"), "Hi\r" + kAppended);
-}
-
-// Each failure shows the error screen after the answer, and timed.msg stays as it was.
-struct FailureCase {
-    const char* name;
-    std::function<void()> arrange;
-    bool copy_in_the_way = false;  // a folder of that name, not the program's copy
-    unsigned long long size_limit = 0;  // no file may grow past it (0: no limit)
-};
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class ZaskLineRewriteFailures : public ZaskLinePlacement, public ::testing::WithParamInterface<FailureCase> {};
-
 TEST_P(ZaskLineRewriteFailures, ShowTheErrorScreenAndLeaveTheMessage) {
     write_file("timed.msg", "Hi\r--- \r * Origin: Old\r");
     GetParam().arrange();
     const std::string before = file_exists("timed.msg") ? read_file("timed.msg") : "(none)";
-    std::optional<testing_support::FileSizeLimit> limit;
-    if (GetParam().size_limit > 0) limit.emplace(GetParam().size_limit);
+    std::shared_ptr<void> in_force = GetParam().in_force ? GetParam().in_force() : nullptr;
     ASSERT_TRUE(pick_and_confirm());
-    limit.reset();
+    in_force.reset();
     EXPECT_EQ(file_exists("timed.msg") ? read_file("timed.msg") : "(none)", before);
     EXPECT_EQ(file_exists("timed.$$$"), GetParam().copy_in_the_way);
     // Right below the answer " Okay? [y/n] y".
@@ -149,12 +107,10 @@ TEST_P(ZaskLineRewriteFailures, ShowTheErrorScreenAndLeaveTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrite, ZaskLineRewriteFailures,
-    ::testing::Values(FailureCase{"MessageMissing", [] { ::unlink("timed.msg"); }},
-                      FailureCase{"CopyCannotBeCreated", [] { ::mkdir("timed.$$$", 0755); }, true},
+    ::testing::Values(FailureCase{"MessageMissing", [] { std::filesystem::remove("timed.msg"); }},
+                      FailureCase{"CopyCannotBeCreated", [] { std::filesystem::create_directory("timed.$$$"); }, true},
                       // A message that may not be deleted is not replaced either.
-                      FailureCase{"MessageIsReadOnly", [] { ASSERT_EQ(::chmod("timed.msg", 0444), 0); }},
-                      // The copy cannot be written whole.
-                      FailureCase{"WriteFails", [] {}, false, 8}),
+                      FailureCase{"MessageIsReadOnly", [] { testing_support::make_read_only("timed.msg"); }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLinePlacement, ErrorLeftByTheAddressListShowsAtTheMessageOpening) {

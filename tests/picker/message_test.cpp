@@ -1,74 +1,20 @@
 // The message scanner and the safe replacement of timed.msg.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "picker/message.h"
 #include "support.h"
+#include "tests/picker/message_fixture.h"
 
 namespace {
 
+using message_test::Fixture;
+using message_test::Recorder;
 using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
-
-// Writes every line back unchanged (a following line with CR LF) and notes the lines that
-// have an action of their own; all other lines are copied as they are, so the bytes
-// written show them.
-class Recorder : public picker::ScanActions {
-public:
-    explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
-
-    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
-        note("tear", line, f);
-        copy.write_text(line);
-        copy.write_line(f.text);
-        return picker::is_origin_line(f.text) ? after_pair_ : picker::Next::next_line;
-    }
-    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
-        note("origin", line, f);
-        copy.write_text(line);
-        copy.write_line(f.text);
-        return picker::Next::next_line;
-    }
-    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
-        seen.push_back("final " + std::string(line.head()));
-        copy.write_text(line);
-    }
-
-    std::vector<std::string> seen;
-
-private:
-    void note(const char* kind, const picker::MessageLine& line, const picker::FollowingLine& f) {
-        seen.push_back(std::string(kind) + " " + std::string(line.head()) + "+" + std::string(f.text.head()) + (f.read ? "" : " (failed)") +
-                       (f.at_end ? " (end)" : ""));
-    }
-    picker::Next after_pair_;
-};
-
-struct Fixture : ::testing::Test {
-    ScratchDir dir;
-    console::HeadlessBackend keys;
-    console::Console con{keys, "TEST", ""};
-    void SetUp() override { con.install_error_trap(); }
-
-    // Copies timed.msg with the actions; returns how the replacement came out.
-    picker::Replacement copy_with(picker::ScanActions& actions) {
-        con.lock_file(picker::kMessageName, picker::kLockSeconds);
-        con.open_read(picker::kMessageName, 1);
-        con.open_copy(picker::kCopyName, 2);
-        if (!con.channel_open(1) || !con.channel_open(2)) {
-            con.abandon_rewrite();
-            return picker::Replacement::failed;
-        }
-        picker::MessageCopy copy(con);
-        copy.scan(actions);
-        return copy.replace();
-    }
-};
 
 struct ScanCase {
     const char* name;
@@ -204,41 +150,15 @@ TEST_F(Fixture, EndScanDropsTheRestAndCopyRestKeepsIt) {
     }
 }
 
-TEST_F(Fixture, ReplacementKeepsThePermissionBits) {
-    write_file("timed.msg", "a\rb\r");
-    ASSERT_EQ(::chmod("timed.msg", 0640), 0);
-    Recorder recorder;
-    ASSERT_EQ(copy_with(recorder), picker::Replacement::replaced);
-    struct stat st {};
-    ASSERT_EQ(::stat("timed.msg", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
 // A message that may not be deleted is not replaced either; no copy is made.
 TEST_F(Fixture, ReadOnlyMessageStaysAndNoCopyIsLeft) {
     write_file("timed.msg", "a\rb\r");
-    ASSERT_EQ(::chmod("timed.msg", 0444), 0);
+    testing_support::make_read_only("timed.msg");
     Recorder recorder;
     EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
     EXPECT_EQ(read_file("timed.msg"), "a\rb\r");
     EXPECT_FALSE(file_exists("timed.$$$"));
     EXPECT_EQ(con.error_number(), console::kPathFileAccessError);
-}
-
-// With a limit on the size of files, the copy cannot be written whole.
-TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
-    for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
-        SCOPED_TRACE(size);
-        const std::string message = std::string(size, 'm') + "\r---\r * Origin: o\r";
-        write_file("timed.msg", message);
-        const testing_support::FileSizeLimit limit(4);
-        Recorder recorder;
-        EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
-        EXPECT_EQ(read_file("timed.msg"), message);
-        EXPECT_FALSE(file_exists("timed.$$$"));
-        // A big message is not read on after the write that failed.
-        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 2u : 0u);
-    }
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "support.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,40 +11,35 @@
 
 namespace testing_support {
 
+namespace fs = std::filesystem;
+
 ScratchDir::ScratchDir() {
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) previous_ = cwd;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zask-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    std::error_code error;
+    previous_ = fs::current_path(error).string();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; path_.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("no scratch folder could be made");
+        char name[32];
+        std::snprintf(name, sizeof name, "zask-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        const fs::path folder = fs::temp_directory_path() / name;
+        if (fs::create_directory(folder, error)) path_ = folder.string();
+    }
+    fs::current_path(path_, error);
+    if (error) throw std::runtime_error("cannot go into the scratch folder");
 }
 
 ScratchDir::~ScratchDir() {
-    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) return;
     std::error_code ignored;
+    if (!previous_.empty()) fs::current_path(previous_, ignored);
+    if (ignored) return;
     // Give back write bits so that read-only fixtures can be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        ::chmod(it->path().c_str(), 0755);
-    ::chmod(path_.c_str(), 0755);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    saved_current_ = limit.rlim_cur;
-    saved_most_ = limit.rlim_max;
-    saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = bytes;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    const rlimit limit{saved_current_, saved_most_};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, saved_handler_);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
 }
 
 void write_file(const std::string& name, std::string_view bytes) {
@@ -64,8 +55,13 @@ std::string read_file(const std::string& name) {
 }
 
 bool file_exists(const std::string& name) {
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0;
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(name, ignored));
+}
+
+void make_read_only(const std::string& name) {
+    fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 }
 
 std::string picture(const console::Screen& screen, int first, int last) {

@@ -25,7 +25,8 @@ private:
 };
 
 // While it lasts, no file that this process writes may grow past `bytes`: a write beyond
-// fails as one to a full disk does (with SIGXFSZ ignored, as the programs have it).
+// fails as one to a full disk does (with SIGXFSZ ignored, as the programs have it). POSIX
+// only (support/posix.cpp).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(unsigned long long bytes);
@@ -42,6 +43,8 @@ private:
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
+// Takes away every write permission (on Windows: sets the read-only attribute).
+void make_read_only(const std::string& name);
 
 // Rows first..last of the screen, one line per row: the glyphs as UTF-8, then "|", then
 // one character per cell for the foreground (hex digit 0-f) and background (0-7).

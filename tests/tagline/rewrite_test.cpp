@@ -1,10 +1,7 @@
 // What confirming a tagline makes of timed.msg.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "picker/message.h"
 #include "tests/picker/messages.h"
-#include "tests/tagline/zasktag_fixture.h"
+#include "tests/tagline/rewrite_fixture.h"
 
 namespace {
 
@@ -12,13 +9,6 @@ using namespace zasktag_test;
 using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::write_file;
-
-const std::string kTag = "... Tag\r\n";
-const std::string kBrag = "___ Bob's ZaskTag v1.01+ for timEd\r\n";
-const std::string kKludge = "\x01TAG: ZaskTag v1.01+\r\n";
-const std::string kLong(6000, 'L');
-const std::string kFull(4999, 'F');  // with its CR a line of exactly 5000 bytes
-const std::string kHuge(3 * picker::kHeldBytes, 'H');  // far more than the scanner holds
 
 struct RewriteCase {
     const char* name;
@@ -28,23 +18,6 @@ struct RewriteCase {
 };
 
 void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
-
-struct Rewrite : ZaskTagRun {
-    // Confirms the one tagline "Tag" in mode 1.
-    // `then`: keys after the confirmation (for an error screen).
-    bool confirm(const std::string& message, bool brag, const std::string& then = "") {
-        write_file("timed.msg", message);
-        return confirm_as_it_is(brag, then);
-    }
-    bool confirm_as_it_is(bool brag, const std::string& then = "") {
-        write_file("zasktag.ini", ini("Bob", brag ? "on" : "off"));
-        write_file("tag.lin", list_of({"Tag"}));
-        keys.keys({K::enter});
-        keys.type("y");
-        if (!then.empty()) keys.keys({then});
-        return run();
-    }
-};
 
 class RewriteTable : public Rewrite, public ::testing::WithParamInterface<RewriteCase> {};
 
@@ -135,51 +108,6 @@ TEST_F(Rewrite, SecondRunAddsASecondTagline) {
     ASSERT_TRUE(confirm(read_file("timed.msg"), false));
     // The second run finds the tear line again and puts its tagline right above it.
     EXPECT_EQ(read_file("timed.msg"), kKludge + kKludge + "Hi\r" + kTag + kTag + "--- \r * Origin: x\r\n");
-}
-
-TEST_F(Rewrite, ReplacedMessageKeepsItsPermissions) {
-    write_file("timed.msg", "Hi\r");
-    ASSERT_EQ(::chmod("timed.msg", 0604), 0);
-    ASSERT_TRUE(confirm(read_file("timed.msg"), true));
-    struct stat st {};
-    ASSERT_EQ(::stat("timed.msg", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_EQ(read_file("timed.msg"), "Hi\r" + kTag + kBrag);
-}
-
-const std::string kMessage = "Hi\r--- \r * Origin: x\r";
-
-std::string list_error() {
-    return " Error reading timEd's text files\n (any key to end ZaskTag)\n";
-}
-
-// A write to timed.$$$ that fails (past a limit on the size of files) leaves the message
-// as it was.
-TEST_F(Rewrite, FailedWriteKeepsTheMessageAndRemovesTheCopy) {
-    for (const std::string& message : {kMessage, std::string(200000, 'x') + "\r" + kMessage}) {
-        SCOPED_TRACE(message.size());
-        testing_support::ScratchDir inner;
-        write_file("timed.msg", message);
-        // The settings and the list, written next, are smaller.
-        const testing_support::FileSizeLimit limit(16);
-        ASSERT_TRUE(confirm_as_it_is(true, "x"));
-        EXPECT_EQ(text(1, 2), list_error());
-        EXPECT_EQ(read_file("timed.msg"), message);
-        EXPECT_FALSE(file_exists("timed.$$$"));
-        EXPECT_EQ(keys.keys_left(), 0u);
-    }
-}
-
-// A message that cannot be read (reading the process's own memory at 0 fails; the copy
-// cannot be made beside it either) is left as it is, and no copy stays behind.
-TEST_F(Rewrite, FailedReadKeepsTheMessageAndRemovesTheCopy) {
-    ASSERT_EQ(::symlink("/proc/self/mem", "timed.msg"), 0);
-    ASSERT_TRUE(confirm_as_it_is(true, "x"));
-    EXPECT_EQ(text(1, 2), list_error());
-    EXPECT_FALSE(file_exists("timed.$$$"));
-    char target[64] = {};
-    ASSERT_GT(::readlink("timed.msg", target, sizeof target - 1), 0);
-    EXPECT_STREQ(target, "/proc/self/mem");
 }
 
 TEST_F(Rewrite, MissingMessageShowsTheListErrorScreen) {

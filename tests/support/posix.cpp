@@ -1,0 +1,27 @@
+// The helpers of support.h that only POSIX systems have.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <stdexcept>
+
+#include "support.h"
+
+namespace testing_support {
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    saved_current_ = limit.rlim_cur;
+    saved_most_ = limit.rlim_max;
+    saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    const rlimit limit{saved_current_, saved_most_};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, saved_handler_);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,28 @@
+# GoogleTest for the Windows build, from the sources Debian ships (libgtest-dev), built with
+# this compiler; its own code is not held to this project's warnings. And how a test of the
+# Windows build runs: under Wine (tests/windows/wine-run), in a prefix of this build's own
+# that the test wine_prefix prepares once, before any test that needs it.
+set(ZASK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+if(NOT EXISTS ${ZASK_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "The Windows tests need the GoogleTest sources in ${ZASK_GOOGLETEST_SOURCE} "
+                      "(apt-get install libgtest-dev), or configure with -DBUILD_TESTING=OFF.")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+# It makes the targets GTest::gtest and GTest::gtest_main, as the installed package does.
+add_subdirectory(${ZASK_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(ZASK_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
+set(ZASK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run ${ZASK_WINE_PREFIX})
+
+add_test(NAME wine_prefix COMMAND ${ZASK_WINE_RUN} --prepare)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 LABELS windows)
+
+# zask_windows_test(TARGET LABEL): the test program as one test, run under Wine. One Wine
+# process for all of its cases: starting one costs about half a second.
+function(zask_windows_test target label)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${ZASK_WINE_RUN}")
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS "${label};windows")
+endfunction()
