@@ -190,7 +190,10 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-    ::SetConsoleCtrlHandler(on_control, FALSE);
+    // While the handler waits for the program to end (the window closes), the system holds
+    // the list of handlers (Wine does): taking the handler out would wait for it in turn.
+    // It stays, and does nothing once the console is given back.
+    if (g_console.ending == 0) ::SetConsoleCtrlHandler(on_control, FALSE);
     ::SetUnhandledExceptionFilter(g_console.previous_filter);
     std::signal(SIGABRT, g_console.previous_abort);
 }

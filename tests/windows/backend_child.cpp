@@ -6,6 +6,9 @@
 //   backend_child REPORT abandon     takes the console and ends without finishing
 //   backend_child REPORT crash       takes the console and crashes
 //   backend_child REPORT abort       takes the console and aborts
+//   backend_child REPORT run PROGRAM starts PROGRAM (a program of this build) on the console
+//                                    as its standard handles, reports its process number
+//                                    and ends
 // The report is a text file, one fact a line.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX 1
@@ -130,6 +133,31 @@ int keys(bool send_break) {
 
 }  // namespace
 
+// A program as a user starts it from a console window: the console is its standard input,
+// output and error.
+int run(const std::string& program) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inherit, OPEN_EXISTING, 0, nullptr);
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+    std::wstring command = L"\"" + path.substr(0, path.find_last_of(L"\\/") + 1) +
+                           std::wstring(program.begin(), program.end()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) == 0)
+        return 1;
+    report("pid " + std::to_string(process.dwProcessId));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     g_report = std::fopen(argv[1], "w");
@@ -139,6 +167,7 @@ int main(int argc, char** argv) {
     report_modes("found");
     try {
         if (what == "keys" || what == "break") return keys(what == "break");
+        if (what == "run" && argc == 4) return run(argv[3]);
         if (what == "abandon") {
             console::WindowsConsoleBackend backend;
             report_modes("taken");

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support.h"
+
 namespace {
 
 std::wstring here() {
@@ -71,6 +73,10 @@ public:
         });
     }
     ~ConsoleSession() {
+        if (started_.hProcess != nullptr) {
+            ::TerminateProcess(started_.hProcess, 99);
+            ::CloseHandle(started_.hProcess);
+        }
         if (!report_path_.empty()) ::DeleteFileW(report_path_.c_str());
         if (created_ == S_OK) ::ClosePseudoConsole(console_);
         ::CloseHandle(input_);
@@ -129,6 +135,41 @@ public:
 
     std::vector<std::string> report() const { return read_lines(report_path_); }
 
+    // Starts a program of this build on the console as its standard handles, in the
+    // current folder, as a user does from a console window.
+    bool start(const std::string& program) {
+        if (run("run " + program) != 0) return false;
+        const std::string pid = line_of(report(), "pid ");
+        if (pid.empty()) return false;
+        started_.hProcess = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(std::stoul(pid.substr(4))));
+        return started_.hProcess != nullptr;
+    }
+    void type(const std::string& input) {
+        DWORD written = 0;
+        ::WriteFile(input_, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    }
+    // Tells the started program that its console window is being closed, the way the
+    // system does: a thread of its own at the system's control routine. (Closing a pseudo
+    // console under Wine ends its programs without telling them.)
+    bool close_window() {
+        const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+        if (routine == nullptr) return false;
+        const HANDLE thread = ::CreateRemoteThread(started_.hProcess, nullptr, 0, routine,
+                                                   reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(CTRL_CLOSE_EVENT)),
+                                                   0, nullptr);
+        if (thread == nullptr) return false;
+        ::CloseHandle(thread);
+        return true;
+    }
+    // The started program's exit status once it has ended, -1 when it does not end in time.
+    int ended(DWORD ms) {
+        if (started_.hProcess == nullptr || ::WaitForSingleObject(started_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+        DWORD status = 0;
+        ::GetExitCodeProcess(started_.hProcess, &status);
+        return static_cast<int>(status);
+    }
+
 private:
     void wait_for_report_line(const std::string& line, HANDLE process) {
         for (int i = 0; i < 500 && !has_line(report(), line); ++i)
@@ -141,6 +182,7 @@ private:
     HANDLE output_ = nullptr;
     std::thread reader_;
     std::wstring report_path_;
+    PROCESS_INFORMATION started_{};
 };
 
 std::vector<std::string> keys_of(const std::vector<std::string>& report) {
@@ -249,6 +291,51 @@ TEST_P(WaysOut, GiveTheConsoleBack) {
         EXPECT_EQ(after.substr(0, after.find(" colours ")), before.substr(0, before.find(" colours ")));
         EXPECT_EQ(after.substr(after.find(" colours ")), " colours f");  // white on black, the screen's last
     }
+}
+
+constexpr int kEndedByConsole = static_cast<int>(0xC000013A);
+
+// The window closed while zaskcfg asks its second question: as on a hang-up of a terminal,
+// the answered line is in zasktag.ini, and the program ends as a program ended by its
+// console does.
+TEST(ConsoleClosed, ZaskcfgKeepsTheAnsweredLines) {
+    testing_support::ScratchDir dir;
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start("zaskcfg.exe"));
+    // The file is there, emptied, before the first question.
+    for (int i = 0; i < 500 && !testing_support::file_exists("zasktag.ini"); ++i) ::Sleep(20);
+    session.type("Ann\r");
+    ::Sleep(1000);
+    ASSERT_EQ(session.ended(0), -1);
+    ASSERT_TRUE(session.close_window());
+    EXPECT_EQ(session.ended(10000), kEndedByConsole);
+    EXPECT_EQ(testing_support::read_file("zasktag.ini"), "Ann\r\n");
+}
+
+// The window closed just as zasktag has begun to rewrite a long message: the rewrite is
+// finished, or its copy is removed; the message is whole, the old one or the new one.
+TEST(ConsoleClosed, ARewriteIsFinishedOrLeavesTheMessageAsItWas) {
+    testing_support::ScratchDir dir;
+    const std::string text = std::string(20'000'000, 'x') + "\r";
+    const std::string old_message = text + "--- \r * Origin: x\r";
+    const std::string new_message = text + "... Tag\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: x\r\n";
+    testing_support::write_file("timed.msg", old_message);
+    testing_support::write_file("zasktag.ini", "Bob\r\non\r\n25\r\n");
+    testing_support::write_file("tag.lin", "Tag\r\n");
+    ConsoleSession session(80, 25);
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start("zasktag.exe"));
+    ::Sleep(1500);
+    session.type("\r");  // completely random: the one tagline
+    ::Sleep(500);
+    session.type("y");
+    ::Sleep(50);
+    ASSERT_TRUE(session.close_window());
+    EXPECT_EQ(session.ended(20000), kEndedByConsole);
+    const std::string now = testing_support::read_file("timed.msg");
+    EXPECT_TRUE(now == old_message || now == new_message) << now.size() << " bytes";
+    EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backend, WaysOut,
