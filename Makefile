@@ -3,7 +3,9 @@
 #   build/dev    Debug with the tests, warnings as errors (make test, make screens)
 #   build/asan   the same under AddressSanitizer and UBSan (make test-asan)
 #   build/fuzz   the libFuzzer targets, built with clang (make fuzz)
-.PHONY: all build install demo package test test-asan screens bench fuzz clean
+#   build/windows  the programs for Windows (MinGW-w64), their tests and the Wine prefix they
+#                run in (make windows, make windows-package, make test-windows)
+.PHONY: all build install demo package test test-asan screens bench fuzz windows windows-package test-windows clean
 
 # As many compilers and tests at once as there are processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 1)
@@ -67,14 +69,22 @@ fuzz:
 	cmake --build --preset fuzz
 	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# The Windows build (MinGW-w64) in build/windows, and its tests under Wine.
-.PHONY: windows test-windows
+# The programs for Windows, cross-built with MinGW-w64 and linked statically, in
+# build/windows/bin; the zip of them with the README, the licence and the examples.
 windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+windows-package: windows
+	cmake --build --preset windows --target windows_package
+
+# Their tests under Wine (the prefix in build/windows/wine is made once, by the first test
+# that needs it), then the programs under Wine in tmux, driven from the dev build.
 test-windows: windows
 	ctest --preset windows
+	cmake --preset dev >/dev/null
+	cmake --build --preset windows-e2e
+	ctest --preset windows-e2e
 
 clean:
 	rm -rf build

@@ -16,8 +16,8 @@ add_custom_command(OUTPUT ${zask_zip}
   COMMAND ${CMAKE_STRIP} -o ${zask_stage}/zaskcfg.exe $<TARGET_FILE:zaskcfg>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${zask_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${zask_examples} ${zask_stage}/examples
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${zask_zip} --format=zip ${zask_package}
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/package
+          ${CMAKE_COMMAND} -E tar cf ${zask_zip} --format=zip ${zask_package}
   DEPENDS zasktag zaskline zaskcfg ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${zask_examples}
   VERBATIM)
 add_custom_target(windows_package DEPENDS ${zask_zip})

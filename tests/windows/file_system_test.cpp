@@ -44,7 +44,8 @@ public:
         for (int i = 0; i < 1000 && !file_exists("holder.ready"); ++i)
             if (::WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0) break;
         ready_ = file_exists("holder.ready");
-        std::filesystem::remove("holder.ready");
+        std::error_code still_open;  // the holder may not have closed it yet: then it stays
+        std::filesystem::remove("holder.ready", still_open);
     }
     ~Holder() {
         if (process_.hProcess == nullptr) return;

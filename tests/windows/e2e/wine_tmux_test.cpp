@@ -1,0 +1,169 @@
+// The programs of the Windows build (build/windows) under Wine, in tmux at 80x25: what the
+// console window shows is what the model holds, the keys arrive as the PC keys, and the
+// files come out byte for byte as on POSIX. Run by make test-windows.
+//
+// Wine's console differs from a real one in what it sends: Home and End as tmux sends them
+// (ESC [ 1 ~, ESC [ 4 ~) arrive as keys of nothing, so they are sent as ESC [ H and ESC [ F;
+// Escape and a letter in one burst arrive as Alt and the letter, so Escape is sent alone;
+// Ctrl+C arrives as the console's break event, which the program takes as the key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+#include "tmux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::read_file;
+using testing_support::write_file;
+
+// The program under Wine in the prefix of the Windows build, then its exit status.
+std::string script(const std::string& program, const std::string& arguments = "") {
+    return testing_support::shell_quote(ZASK_WINE_RUN) + " " + testing_support::shell_quote(ZASK_WINE_PREFIX) + " " +
+           testing_support::shell_quote(std::string(ZASK_WINDOWS_BIN) + "/" + program + ".exe") + " " + arguments +
+           "; echo $? > status; : > done; exec sleep 600";
+}
+
+// The foreground or background digits of a row given as picture() shows it.
+std::string colours_of(const std::string& picture_row, int which) {
+    std::size_t at = picture_row.find('|');
+    if (which == 2) at = picture_row.find('|', at + 1);
+    return picture_row.substr(at + 1, 80);
+}
+
+std::string ruler() {
+    std::string line = " ";
+    for (int i = 0; i < 45; ++i) line += "\u2500";
+    return line;
+}
+
+// A row without its trailing blanks: Wine's console sends blank cells at the end of a row as
+// an erase, which the pane may or may not hold as blanks.
+std::string row(const testing_support::TmuxSession& tmux, int n) {
+    std::string text = tmux.row(n);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
+    testing_support::ScratchDir dir;
+    write_file("zasktag.ini", "Bob\r\non\r\n25\r\n");
+    write_file("tag.lin", "First line\r\nA quiet byte\r\nThe modem sings\r\n");
+    write_file("timed.msg", "Hello\r--- \r * Origin: Here (1:1/1)\r");
+    testing_support::TmuxSession tmux{dir.path(), script("zasktag", "tag.lin")};
+    ASSERT_TRUE(tmux.started());
+
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    EXPECT_EQ(row(tmux, 2), "  Completely random tagline");
+    EXPECT_EQ(row(tmux, 5), "  Show all taglines");
+    EXPECT_EQ(row(tmux, 6), ruler());
+    tmux.keys({"Down"});
+    // The bar moves to item 2: white on blue from column 2 to the end of the label.
+    ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
+        const std::string row = tmux.picture(3, 3);
+        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+               colours_of(row, 2).substr(1, 32) == std::string(32, '1');
+    })) << tmux.picture(2, 3);
+    EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+    const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
+    EXPECT_EQ(row(tmux, 1), header);
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    tmux.type("MODEM");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    // The banner in light red, white and light blue, then a brown dot for each line read.
+    EXPECT_EQ(row(tmux, 3), "\u00bb\u00bb\u00bb Choosing a random tagline ...");
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(row(tmux, 6), "... The modem sings");
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("timed.msg"),
+              "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
+    EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
+    EXPECT_EQ(row(tmux, 8).substr(0, 14), " Okay? [y/n] y");
+}
+
+// A completely random origin text (either of the two), an address by number, and the
+// message with the new origin line in the place of the old one.
+TEST(ZaskLineUnderWine, RandomPickToTheRewrittenMessage) {
+    testing_support::ScratchDir dir;
+    write_file("zaskline.lin", "Sunny Side\r\nQuiet Corner\r\n");
+    write_file("zaskline.add", "2:250/1\r\n2:250/2\r\n");
+    write_file("timed.msg", "Hello\r--- \r * Origin: Old (1:1/1)\r");
+    testing_support::TmuxSession tmux{dir.path(), script("zaskline")};
+    ASSERT_TRUE(tmux.started());
+
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    EXPECT_EQ(row(tmux, 2), "  Completely random origin line");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("Choose a number")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(" 1 - 2:250/1"), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(" 2 - 2:250/2"), std::string::npos) << tmux.screen();
+    tmux.type("2");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    const bool sunny = tmux.screen().find(" * Origin: Sunny Side (2:250/2)") != std::string::npos;
+    const bool quiet = tmux.screen().find(" * Origin: Quiet Corner (2:250/2)") != std::string::npos;
+    ASSERT_TRUE(sunny != quiet) << tmux.screen();
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("timed.msg"), std::string("Hello\r--- \r * Origin: ") + (sunny ? "Sunny Side" : "Quiet Corner") +
+                                          " (2:250/2)\r\n");
+    EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
+}
+
+// Every editing key of the prompt, and the three answers in zasktag.ini.
+TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
+    testing_support::ScratchDir dir;
+    testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    tmux.type("wrong");
+    tmux.keys({"Escape"});
+    tmux.type("xJoe Blxow");
+    tmux.keys({"Left", "Left", "BSpace"});
+    tmux.bytes("\x1b[H");  // Home
+    tmux.keys({"DC"});
+    tmux.bytes("\x1b[F");  // End
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("\u2500\u25ba Joe Blow"), std::string::npos) << tmux.screen();
+    tmux.type("yes");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?")) << tmux.screen();
+    tmux.type("20");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\non\r\n20\r\n");
+    EXPECT_NE(tmux.screen().find("Config file ZASKTAG.INI created"), std::string::npos) << tmux.screen();
+}
+
+// Ctrl+C at a prompt: *Break*, and the program ends with the file as far as it was written.
+TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
+    testing_support::ScratchDir dir;
+    testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    tmux.type("Jo");
+    ASSERT_TRUE(tmux.wait_for_text("Jo")) << tmux.screen();
+    tmux.keys({"C-c"});
+    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("zasktag.ini"), "");
+    EXPECT_NE(tmux.screen().find("Jo*Break*"), std::string::npos) << tmux.screen();
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+# A program of the Windows build imports only DLLs that come with Windows, so it runs on its
+# own, without any DLL shipped beside it.
+#   cmake -DOBJDUMP=... -DPROGRAMS="a.exe;b.exe" -P system_dlls.cmake
+cmake_minimum_required(VERSION 3.25)
+set(zask_system_dlls KERNEL32.dll msvcrt.dll SHELL32.dll ADVAPI32.dll USER32.dll)
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  if(NOT imports)
+    message(FATAL_ERROR "${program}: no imports found, which no Windows program is without")
+  endif()
+  foreach(import ${imports})
+    string(REPLACE "DLL Name: " "" dll "${import}")
+    string(STRIP "${dll}" dll)
+    if(NOT dll IN_LIST zask_system_dlls)
+      message(FATAL_ERROR "${program} needs ${dll}, which Windows does not bring")
+    endif()
+  endforeach()
+  message(STATUS "${program}: ${imports}")
+endforeach()
