@@ -1,7 +1,7 @@
 // The file system as the console layer uses it, in words of its own: what a name stands
 // for, an open file, removing and renaming, and the rewrite of a file in one step (its lock,
 // a new copy beside it, the copy put in its place). Every call of the operating system is
-// in posix_file_system.cpp; another system's half is a twin of that file.
+// in posix/file_system.cpp, or in its twin windows/file_system.cpp; the build takes one.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,9 @@ struct NameFacts {
     enum class Kind { file, link, folder, other };  // other: a pipe, a device, a socket
     Kind kind = Kind::file;
     FileIdentity identity;
-    bool read_only = false;  // no write permission bit: read-only for everyone, root included
+    // No write permission bit (Windows: the read-only attribute): read-only for everyone,
+    // root included.
+    bool read_only = false;
 };
 
 // The facts of a name (of a link itself unless follow_links); 0, or the error number when
@@ -100,10 +102,11 @@ public:
     const FileIdentity& identity() const { return locked_.identity(); }
 
     // Creates the copy, a new file of that name in the locked file's folder, with its
-    // permission bits and, where the user may give them, its owner and group, before
-    // anything is written. A plain file or a link left there under that name is removed
-    // first (a link itself, never what it leads to); anything else there is error 75. A
-    // locked file without any write permission bit is not replaced: error 75.
+    // permission bits and, where the user may give them, its owner and group (Windows: its
+    // attributes, hidden or archive), before anything is written. A plain file or a link
+    // left there under that name is removed first (a link itself, never what it leads to);
+    // anything else there is error 75. A locked file that is read-only is not replaced:
+    // error 75.
     int create_copy(std::string_view copy_name, SystemFile& out);
     // Puts the copy, written and closed, in the locked file's place and gives up the lock;
     // on failure the copy is removed and the file is as it was. 0 or the error number.
