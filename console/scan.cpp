@@ -1,0 +1,119 @@
+#include "console/scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace console {
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+}  // namespace
+
+namespace portable {
+
+std::size_t first_line_breaker(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0) return i;
+        if (bytes[i] == kLf && (i == 0 || bytes[i - 1] != kCr)) return i;
+    }
+    return bytes.size();
+}
+
+std::size_t count_crs(std::string_view bytes) {
+    std::size_t count = 0;
+    for (const char c : bytes) count += c == kCr ? 1 : 0;
+    return count;
+}
+
+}  // namespace portable
+
+#ifdef __SSE2__
+
+std::size_t first_line_breaker(std::string_view bytes) {
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size == 0) return 0;
+    if (data[0] == 0 || data[0] == kLf) return 0;
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i nul = _mm_setzero_si128();
+    // Each block is looked at next to the same bytes one place earlier, for the CR before a LF.
+    const auto breakers = [&](std::size_t at) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
+        return _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf)));
+    };
+    std::size_t i = 1;
+    for (; i + 32 <= size; i += 32) {
+        const __m128i first = breakers(i);
+        const __m128i second = breakers(i + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
+        if (const int mask = _mm_movemask_epi8(first)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        return i + 16 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(second))));
+    }
+    for (; i + 16 <= size; i += 16)
+        if (const int mask = _mm_movemask_epi8(breakers(i))) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    for (; i < size; ++i)
+        if (data[i] == 0 || (data[i] == kLf && data[i - 1] != kCr)) return i;
+    return size;
+}
+
+std::size_t count_crs(std::string_view bytes) {
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t count = 0;
+    std::size_t i = 0;
+    // Each lane counts up to 255 before the counts are added up.
+    while (i + 32 <= size) {
+        __m128i first = zero;
+        __m128i second = zero;
+        const std::size_t end = std::min(size - 31, i + 32 * 255);
+        for (; i < end; i += 32) {
+            first = _mm_sub_epi8(first, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), cr));
+            second = _mm_sub_epi8(second, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16)), cr));
+        }
+        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero));
+        count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return count + portable::count_crs(bytes.substr(i));
+}
+
+#else
+
+std::size_t first_line_breaker(std::string_view bytes) { return portable::first_line_breaker(bytes); }
+std::size_t count_crs(std::string_view bytes) { return portable::count_crs(bytes); }
+
+#endif
+
+std::size_t after_nth_line_end(std::string_view bytes, std::size_t n) {
+    // Counted a stretch at a time; the stretch that holds the CR is gone through CR by CR.
+    constexpr std::size_t kStretch = 512;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t size = std::min(kStretch, bytes.size() - at);
+        if (size == 0) return bytes.size() + 1;
+        const std::size_t here = count_crs(bytes.substr(at, size));
+        if (here < n) {
+            n -= here;
+            at += size;
+            continue;
+        }
+        for (;;) {
+            const auto* cr = static_cast<const char*>(std::memchr(bytes.data() + at, kCr, bytes.size() - at));
+            at = static_cast<std::size_t>(cr - bytes.data()) + 1;
+            if (--n == 0) return at < bytes.size() && bytes[at] == kLf ? at + 1 : at;
+        }
+    }
+}
+
+}  // namespace console

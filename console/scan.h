@@ -1,0 +1,30 @@
+// Scans of many buffered bytes at once for the bytes that end and break lines. Sixteen
+// bytes at a time where the processor has the instructions for it (the only place of
+// this file that knows), a byte at a time everywhere else, with the same results.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace console {
+
+// Where the first byte stands that stops lines from being taken whole: a NUL (read_line
+// drops it) or a LF that does not directly follow a CR (it stays in its line, and so may
+// the CR after it); bytes.size() when there is none. A LF at the very start counts as
+// such a LF: the line that begins there holds it.
+std::size_t first_line_breaker(std::string_view bytes);
+
+// How many CRs the bytes hold.
+std::size_t count_crs(std::string_view bytes);
+
+// The place just after the n-th CR (n from 1) of the bytes, and after the LF that follows
+// it when one does; bytes.size() + 1 when there are fewer than n.
+std::size_t after_nth_line_end(std::string_view bytes, std::size_t n);
+
+// The same scans a byte at a time, on every processor: what the fast ones must agree with.
+namespace portable {
+std::size_t first_line_breaker(std::string_view bytes);
+std::size_t count_crs(std::string_view bytes);
+}  // namespace portable
+
+}  // namespace console
