@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -118,42 +119,143 @@ bool SearchText::fits_at(std::string_view bytes, std::size_t at) const {
     return true;
 }
 
-std::size_t SearchText::find(std::string_view bytes, std::size_t from) const {
-    const std::size_t size = text_.size();
-    if (size == 0) return from < bytes.size() ? from : npos;
-    if (bytes.size() < size || from > bytes.size() - size) return npos;
-    const std::size_t last = bytes.size() - size;  // the last place where the text can begin
-    std::size_t at = from;
+namespace {
+
 #ifdef __SSE2__
-    const WantedByte first(text_[first_at_]);
-    const WantedByte second(text_[second_at_]);
-    const char* one = bytes.data() + first_at_;
-    const char* two = bytes.data() + second_at_;
-    const auto places = [&](std::size_t here) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(one + here));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(two + here));
-        return _mm_and_si128(first.in(a), second.in(b));
+int ones(std::uint32_t bits) {
+    bits -= (bits >> 1) & 0x55555555u;
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int>((bits * 0x01010101u) >> 24);
+}
+
+int highest(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
+
+std::uint32_t mask_of(__m128i low, __m128i high) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+}
+#endif
+
+}  // namespace
+
+// One look at every byte: where the text's two rare bytes stand and where the CRs stand,
+// thirty-two places at a time. A stretch where neither byte stands (most of a list, for
+// most texts) only has its CRs counted, in the lanes; elsewhere the places are taken in
+// order: a place where the text stands marks its line, and the next CR ends that line.
+std::size_t SearchText::matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const {
+    const char* data = lines.data();
+    const std::size_t size = lines.size();
+    const std::size_t length = text_.size();
+    std::size_t found = 0;
+    long index = scan.index;       // the number of the line being looked at
+    std::size_t begin = scan.at;   // where it begins
+    bool marked = false;           // it holds the text
+    std::size_t at = scan.at;      // the next place to look at
+    const auto line_after = [&](std::size_t cr) { return cr + 1 < size && data[cr + 1] == '\n' ? cr + 2 : cr + 1; };
+    // A line with the text; with the batch full, the scan stops at the end of that line.
+    const auto mark = [&](std::size_t place) {
+        hits[found++] = {index, begin};
+        marked = true;
+        if (found < room) return false;
+        const auto* cr = static_cast<const char*>(std::memchr(data + place, '\r', size - place));
+        scan.at = line_after(static_cast<std::size_t>(cr - data));
+        scan.index = index + 1;
+        scan.done = scan.at >= size;
+        return true;
     };
-    // Thirty-two places a round: most rounds find neither byte.
-    for (; at + 31 <= last; at += 32) {
-        const auto low = static_cast<unsigned>(_mm_movemask_epi8(places(at)));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(places(at + 16)));
-        for (std::uint32_t mask = low | high << 16; mask != 0; mask &= mask - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (fits_at(bytes, place)) return place;
+#ifdef __SSE2__
+    if (size >= 31 + length) {
+        const WantedByte first(text_[first_at_]);
+        const WantedByte second(text_[second_at_]);
+        const bool pair = first_at_ != second_at_;
+        const char* one = data + first_at_;
+        const char* two = data + second_at_;
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        __m128i counted = zero;  // the CRs of quiet stretches, up to 254 a lane
+        int rounds = 0;
+        bool quiet = false;  // begin is that of a line before a quiet stretch
+        const auto add_counted = [&] {
+            const __m128i sums = _mm_sad_epu8(counted, zero);
+            index += static_cast<long>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+            counted = zero;
+            rounds = 0;
+        };
+        const auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+        const auto places_at = [&](std::size_t here) {
+            const __m128i places = first.in(load(one + here));
+            return pair ? _mm_and_si128(places, second.in(load(two + here))) : places;
+        };
+        for (; at + 31 + length <= size; at += 32) {
+            const __m128i places_low = places_at(at);
+            const __m128i places_high = places_at(at + 16);
+            const __m128i crs_low = _mm_cmpeq_epi8(load(data + at), cr);
+            const __m128i crs_high = _mm_cmpeq_epi8(load(data + at + 16), cr);
+            if (!marked && _mm_movemask_epi8(_mm_or_si128(places_low, places_high)) == 0) {
+                counted = _mm_sub_epi8(_mm_sub_epi8(counted, crs_low), crs_high);
+                if (++rounds == 127) add_counted();
+                quiet = true;
+                continue;
+            }
+            if (rounds > 0) add_counted();
+            if (quiet) {
+                // The line goes on from the last CR before here, if any came since.
+                const std::size_t cr_at = lines.substr(begin, at - begin).rfind('\r');
+                if (cr_at != npos) begin = line_after(begin + cr_at);
+                quiet = false;
+            }
+            std::uint32_t crs = mask_of(crs_low, crs_high);
+            std::uint32_t places = mask_of(places_low, places_high);
+            for (;;) {
+                if (marked) {
+                    if (crs == 0) break;
+                    const int end = __builtin_ctz(crs);
+                    crs &= crs - 1;
+                    // The places up to the line end belong to the line already marked.
+                    places &= end == 31 ? 0u : ~0u << (end + 1);
+                    ++index;
+                    begin = line_after(at + static_cast<std::size_t>(end));
+                    marked = false;
+                    continue;
+                }
+                if (places == 0) {
+                    if (crs != 0) {
+                        index += ones(crs);
+                        begin = line_after(at + static_cast<std::size_t>(highest(crs)));
+                    }
+                    break;
+                }
+                const int place = __builtin_ctz(places);
+                places &= places - 1;
+                if (const std::uint32_t before = crs & ((1u << place) - 1)) {
+                    index += ones(before);
+                    begin = line_after(at + static_cast<std::size_t>(highest(before)));
+                    crs &= ~before;
+                }
+                if (fits_at(lines, at + static_cast<std::size_t>(place)) && mark(at + static_cast<std::size_t>(place)))
+                    return found;
+            }
         }
-    }
-    for (; at + 15 <= last; at += 16) {
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(places(at))); mask != 0; mask &= mask - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (fits_at(bytes, place)) return place;
+        add_counted();
+        if (quiet) {
+            const std::size_t cr_at = lines.substr(begin, at - begin).rfind('\r');
+            if (cr_at != npos) begin = line_after(begin + cr_at);
         }
     }
 #endif
-    const char rare = text_[first_at_];
-    for (; at <= last; ++at)
-        if (same(bytes[at + first_at_], rare) && fits_at(bytes, at)) return at;
-    return npos;
+    for (; at < size; ++at) {
+        if (data[at] == '\r') {
+            ++index;
+            begin = line_after(at);
+            marked = false;
+        } else if (!marked && at + length <= size && fits_at(lines, at) && mark(at)) {
+            return found;
+        }
+    }
+    scan.at = size;
+    scan.index = index;
+    scan.done = true;
+    return found;
 }
 
 }  // namespace picker

@@ -3,11 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
-
-#include "console/scan.h"
 
 namespace picker {
 
@@ -32,10 +29,6 @@ public:
     // it never runs over from one line into the next.
     bool across_lines() const { return across_lines_; }
 
-    // The first place from `from` on where the text stands in the bytes, A-Z in either
-    // case; npos when it does not.
-    std::size_t find(std::string_view bytes, std::size_t from = 0) const;
-
     // Goes through whole lines as console::Console::plain_lines gives them (each CR ends
     // a line, a LF right after it belongs to that line end) and calls each(index, begin)
     // for each line that contains the text, in order: `index` counts the lines from 0,
@@ -44,6 +37,20 @@ public:
     // many lines were gone through: all of them, or up to and including the last one given.
     template <class Each>
     long each_matching_line(std::string_view lines, Each&& each) const;
+
+    // A line that holds the text, and where a look through lines stands.
+    struct LineHit {
+        long index;
+        std::size_t begin;
+    };
+    struct LineScan {
+        std::size_t at = 0;  // where the next line begins
+        long index = 0;      // and its number, from 0
+        bool done = false;   // all lines gone through: index is how many there were
+    };
+    // The next lines of `lines` that hold the text, up to `room` of them, into `hits`;
+    // returns how many. The scan then stands after the last of them, or at the end.
+    std::size_t matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const;
 
 private:
     bool fits_at(std::string_view bytes, std::size_t at) const;
@@ -58,29 +65,15 @@ private:
 
 template <class Each>
 long SearchText::each_matching_line(std::string_view lines, Each&& each) const {
-    long index = 0;      // the number of the line that `at` begins
-    std::size_t at = 0;  // always where a line begins
-    while (at < lines.size()) {
-        const std::size_t hit = find(lines, at);
-        if (hit == npos) return index + static_cast<long>(console::count_crs(lines.substr(at)));
-        // The lines that end before the hit, and where the hit's own line begins.
-        const std::string_view before = lines.substr(at, hit - at);
-        const std::size_t ends = console::count_crs(before);
-        std::size_t begin = at;
-        if (ends > 0) {
-            begin = at + before.rfind('\r') + 1;
-            if (lines[begin] == '\n') ++begin;
-            index += static_cast<long>(ends);
-        }
-        const bool more = each(index, begin);
-        // The hit's line ends at the next CR (the text holds none), so it counts once.
-        const std::size_t after = hit + text_.size();
-        at = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data() + after, '\r', lines.size() - after)) - lines.data()) + 1;
-        if (at < lines.size() && lines[at] == '\n') ++at;
-        ++index;
-        if (!more) return index;
+    constexpr std::size_t kBatch = 64;
+    LineHit hits[kBatch];
+    LineScan scan;
+    while (!scan.done) {
+        const std::size_t found = matching_lines(lines, scan, hits, kBatch);
+        for (std::size_t i = 0; i < found; ++i)
+            if (!each(hits[i].index, hits[i].begin)) return hits[i].index + 1;
     }
-    return index;
+    return scan.index;
 }
 
 }  // namespace picker

@@ -73,7 +73,7 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
 // The list searched a buffer at a time against the plain rule a line at a time:
 // read_line, lower_case and find_text. Random lists of a few bytes that fold or nearly
 // fold, every line end and line breaker (CR, LF, CR LF, LF CR, NUL, now and then a
-// Ctrl-Z), over several read buffers; texts of one to five bytes, some with a CR, a LF or
+// Ctrl-Z), runs of empty lines, over several read buffers; texts of one to five bytes, some with a CR, a LF or
 // a NUL in them. The table is large enough to keep every match.
 TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
     testing_support::ScratchDir dir;
@@ -99,6 +99,8 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
             for (char& c : line) c = letters[below(letters.size())];
             list += line;
             list += below(odd + 1) == 0 && odd > 0 ? breaks[below(breaks.size())] : "\r\n";
+            // Now and then a long run of empty lines.
+            if (below(500) == 0) for (std::size_t n = below(6000); n > 0; --n) list += "\r\n";
         }
         if (below(10) == 0) list.insert(below(list.size() + 1), "\x1a");
         std::string text(1 + below(5), ' ');
@@ -108,11 +110,13 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
         testing_support::write_file("list.txt", list);
 
         std::vector<long> want;
+        std::vector<std::string> all;
         std::string want_last = "kept";
         long lines = 0;
         con.open_read("list.txt", 1);
         while (!con.at_end(1)) {
             con.read_line(1, want_last);
+            all.push_back(want_last);
             ++lines;
             if (console::find_text(console::lower_case(want_last), text) > 0) want.push_back(lines);
         }
@@ -132,6 +136,21 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
         ASSERT_EQ(got, want) << "text \"" << text << "\"";
         ASSERT_EQ(last, want_last);
         matches += static_cast<long>(want.size());
+
+        // Where each line found in a buffer begins, as the fetch of a match skips to it.
+        if (!wanted.across_lines()) continue;
+        con.open_read("list.txt", 1);
+        for (long number = 1; !con.at_end(1); ++number) {
+            const std::string_view view = con.plain_lines(1);
+            number += wanted.each_matching_line(view, [&](long index, std::size_t begin) {
+                const std::size_t end = view.find('\r', begin);
+                EXPECT_EQ(view.substr(begin, end - begin), all[static_cast<std::size_t>(number + index - 1)]);
+                return true;
+            });
+            con.skip_bytes(1, view.size());
+            con.read_line(1, last);
+        }
+        con.close_file(1);
     }
     EXPECT_EQ(con.error_number(), 0);
     EXPECT_GT(matches, 20000);
