@@ -24,7 +24,7 @@ namespace console {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = 1 << 17;
 // Writing: the system takes pieces that end where the file reaches a multiple of this
 // size much faster than others (its page cache holds the file in large pieces).
 constexpr std::size_t kWriteBufferSize = 1 << 18;
@@ -167,8 +167,7 @@ bool Channel::refill() {
         if (got > 0) {
             position_ = 0;
             length_ = static_cast<std::size_t>(got);
-            const void* z = std::memchr(buffer_.data(), kCtrlZ, length_);
-            ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()) : length_;
+            ctrl_z_ = kNone;
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -242,17 +241,30 @@ void Channel::find_plain_lines() {
     plain_known_ = true;
     plain_from_ = plain_end_ = position_;
     plain_count_at_ = kNone;
+    const std::string_view rest(buffer_.data() + position_, length_ - position_);
+    const LineBreaker breaker = first_line_breaker(rest);
     // Nothing from a Ctrl-Z on is ever read.
-    const std::string_view rest(buffer_.data() + position_, ctrl_z_ - position_);
-    const std::size_t breaker = first_line_breaker(rest);
+    const bool ctrl_z = breaker.at < rest.size() && rest[breaker.at] == kCtrlZ;
+    if (ctrl_z) ctrl_z_ = position_ + breaker.at;
     // The line of a NUL or a lone LF stays for read_line, and so does the last line: a CR
     // must have the byte after it buffered, and something must be left after the line end.
-    const std::size_t before = breaker < rest.size() ? breaker : (rest.size() >= 2 ? rest.size() - 2 : 0);
+    const std::size_t before = breaker.at < rest.size() && !ctrl_z ? breaker.at : (breaker.at >= 2 ? breaker.at - 2 : 0);
     const std::size_t cr = rest.substr(0, before).rfind('\r');
     if (cr == std::string_view::npos) return;
     std::size_t end = cr + 1;
     if (rest[end] == 10) ++end;
     plain_end_ = position_ + end;
+    // Their lines are counted: the CRs before the breaker less those of the lines left out.
+    plain_count_ = static_cast<long>(breaker.crs_before - count_crs(rest.substr(end, breaker.at - end)));
+    plain_count_at_ = position_;
+}
+
+std::size_t Channel::ctrl_z() {
+    if (ctrl_z_ == kNone) {
+        const void* z = std::memchr(buffer_.data() + position_, kCtrlZ, length_ - position_);
+        ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()) : length_;
+    }
+    return ctrl_z_;
 }
 
 std::string_view Channel::plain_lines() {
@@ -321,11 +333,11 @@ bool Channel::read_through(char stop, std::string& bytes) {
 std::string_view Channel::buffered() {
     // Nothing from a Ctrl-Z on is ever read: peek() ends the file when it gets there.
     if (peek() < 0) return {};
-    return {buffer_.data() + position_, ctrl_z_ - position_};
+    return {buffer_.data() + position_, ctrl_z() - position_};
 }
 
 void Channel::skip(std::size_t count) {
-    if (position_ < ctrl_z_) position_ += std::min(count, ctrl_z_ - position_);
+    if (position_ < ctrl_z()) position_ += std::min(count, ctrl_z() - position_);
 }
 
 bool Channel::read_line(std::string& line) {

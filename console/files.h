@@ -115,7 +115,9 @@ private:
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
-    std::size_t ctrl_z_ = 0;  // where the first Ctrl-Z of the buffer stands (length_ when none)
+    // Where the first Ctrl-Z of the buffer stands (length_ when none), looked for when needed.
+    std::size_t ctrl_z();
+    std::size_t ctrl_z_ = 0;
     // plain_lines() from plain_from_ to plain_end_, found once per buffer (and again after
     // a line read from beyond it); plain_count_ CRs from plain_count_at_ to plain_end_.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -13,17 +13,20 @@ namespace {
 
 constexpr char kCr = 13;
 constexpr char kLf = 10;
+constexpr char kCtrlZ = 26;
 
 }  // namespace
 
 namespace portable {
 
-std::size_t first_line_breaker(std::string_view bytes) {
+LineBreaker first_line_breaker(std::string_view bytes) {
+    std::size_t crs = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == 0) return i;
-        if (bytes[i] == kLf && (i == 0 || bytes[i - 1] != kCr)) return i;
+        if (bytes[i] == 0 || bytes[i] == kCtrlZ) return {i, crs};
+        if (bytes[i] == kLf && (i == 0 || bytes[i - 1] != kCr)) return {i, crs};
+        crs += bytes[i] == kCr ? 1 : 0;
     }
-    return bytes.size();
+    return {bytes.size(), crs};
 }
 
 std::size_t count_crs(std::string_view bytes) {
@@ -36,33 +39,51 @@ std::size_t count_crs(std::string_view bytes) {
 
 #ifdef __SSE2__
 
-std::size_t first_line_breaker(std::string_view bytes) {
+LineBreaker first_line_breaker(std::string_view bytes) {
     const char* data = bytes.data();
     const std::size_t size = bytes.size();
-    if (size == 0) return 0;
-    if (data[0] == 0 || data[0] == kLf) return 0;
+    if (size == 0) return {0, 0};
+    if (data[0] == 0 || data[0] == kLf || data[0] == kCtrlZ) return {0, 0};
     const __m128i cr = _mm_set1_epi8(kCr);
     const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
     const __m128i nul = _mm_setzero_si128();
-    // Each block is looked at next to the same bytes one place earlier, for the CR before a LF.
-    const auto breakers = [&](std::size_t at) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
-        return _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf)));
+    std::size_t crs = data[0] == kCr ? 1 : 0;
+    // Each block is looked at next to the same bytes one place earlier, for the CR before a
+    // LF; its CRs are counted in the lanes, up to 254 each.
+    __m128i counted = nul;
+    int rounds = 0;
+    const auto add_counted = [&] {
+        const __m128i sums = _mm_sad_epu8(counted, nul);
+        crs += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        counted = nul;
+        rounds = 0;
     };
+    const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
     std::size_t i = 1;
     for (; i + 32 <= size; i += 32) {
-        const __m128i first = breakers(i);
-        const __m128i second = breakers(i + 16);
-        if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
-        if (const int mask = _mm_movemask_epi8(first)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        return i + 16 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(second))));
+        const __m128i here = load(i);
+        const __m128i next = load(i + 16);
+        const __m128i crs_here = _mm_cmpeq_epi8(here, cr);
+        const __m128i crs_next = _mm_cmpeq_epi8(next, cr);
+        // A CR right before a block is the last of the block before it, or data[i - 1].
+        const __m128i after_cr_here = _mm_cmpeq_epi8(load(i - 1), cr);
+        const __m128i after_cr_next = _mm_cmpeq_epi8(load(i + 15), cr);
+        const __m128i breakers = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, ctrl_z)),
+                         _mm_andnot_si128(after_cr_here, _mm_cmpeq_epi8(here, lf))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, nul), _mm_cmpeq_epi8(next, ctrl_z)),
+                         _mm_andnot_si128(after_cr_next, _mm_cmpeq_epi8(next, lf))));
+        if (_mm_movemask_epi8(breakers) != 0) break;
+        counted = _mm_sub_epi8(_mm_sub_epi8(counted, crs_here), crs_next);
+        if (++rounds == 127) add_counted();
     }
-    for (; i + 16 <= size; i += 16)
-        if (const int mask = _mm_movemask_epi8(breakers(i))) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    for (; i < size; ++i)
-        if (data[i] == 0 || (data[i] == kLf && data[i - 1] != kCr)) return i;
-    return size;
+    add_counted();
+    for (; i < size; ++i) {
+        if (data[i] == 0 || data[i] == kCtrlZ || (data[i] == kLf && data[i - 1] != kCr)) return {i, crs};
+        crs += data[i] == kCr ? 1 : 0;
+    }
+    return {size, crs};
 }
 
 std::size_t count_crs(std::string_view bytes) {
@@ -90,7 +111,7 @@ std::size_t count_crs(std::string_view bytes) {
 
 #else
 
-std::size_t first_line_breaker(std::string_view bytes) { return portable::first_line_breaker(bytes); }
+LineBreaker first_line_breaker(std::string_view bytes) { return portable::first_line_breaker(bytes); }
 std::size_t count_crs(std::string_view bytes) { return portable::count_crs(bytes); }
 
 #endif

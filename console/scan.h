@@ -9,10 +9,15 @@
 namespace console {
 
 // Where the first byte stands that stops lines from being taken whole: a NUL (read_line
-// drops it) or a LF that does not directly follow a CR (it stays in its line, and so may
-// the CR after it); bytes.size() when there is none. A LF at the very start counts as
-// such a LF: the line that begins there holds it.
-std::size_t first_line_breaker(std::string_view bytes);
+// drops it), a LF that does not directly follow a CR (it stays in its line, and so may the
+// CR after it) or a Ctrl-Z (the end of the file); bytes.size() when there is none. A LF at
+// the very start counts as such a LF: the line that begins there holds it. Also how many
+// CRs stand before that byte.
+struct LineBreaker {
+    std::size_t at;
+    std::size_t crs_before;
+};
+LineBreaker first_line_breaker(std::string_view bytes);
 
 // How many CRs the bytes hold.
 std::size_t count_crs(std::string_view bytes);
@@ -23,7 +28,7 @@ std::size_t after_nth_line_end(std::string_view bytes, std::size_t n);
 
 // The same scans a byte at a time, on every processor: what the fast ones must agree with.
 namespace portable {
-std::size_t first_line_breaker(std::string_view bytes);
+LineBreaker first_line_breaker(std::string_view bytes);
 std::size_t count_crs(std::string_view bytes);
 }  // namespace portable
 

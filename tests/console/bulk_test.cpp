@@ -207,7 +207,7 @@ TEST_F(BulkTest, PlainLinesTakenWholeGiveTheLinesOfTheRules) {
 // stand.
 TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
     Bytes random(31);
-    const std::string bytes = "ab\r\n\0";
+    const std::string bytes = std::string("ab\r\n\x1a", 5) + '\0';
     for (int round = 0; round < 20000; ++round) {
         std::string text(random.below(200), 'x');
         const std::uint32_t odd = 1 + random.below(40);
@@ -215,7 +215,10 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
             if (random.below(odd) == 0) c = bytes[random.below(static_cast<std::uint32_t>(bytes.size()))];
         const std::size_t from = text.empty() ? 0 : random.below(static_cast<std::uint32_t>(text.size()));
         const std::string_view view = std::string_view(text).substr(from);
-        ASSERT_EQ(console::first_line_breaker(view), console::portable::first_line_breaker(view)) << round;
+        const console::LineBreaker fast = console::first_line_breaker(view);
+        const console::LineBreaker plain = console::portable::first_line_breaker(view);
+        ASSERT_EQ(fast.at, plain.at) << round;
+        ASSERT_EQ(fast.crs_before, plain.crs_before) << round;
         ASSERT_EQ(console::count_crs(view), console::portable::count_crs(view)) << round;
         const std::size_t n = 1 + random.below(8);
         std::size_t want = view.size() + 1;
@@ -226,11 +229,14 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
             }
         ASSERT_EQ(console::after_nth_line_end(view, n), want) << round;
     }
-    // The portable breaker scan itself: NUL, a LF not after a CR, a LF at the start.
-    EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd"), 6u);
-    EXPECT_EQ(console::portable::first_line_breaker("ab\ncd"), 2u);
-    EXPECT_EQ(console::portable::first_line_breaker("\nab"), 0u);
-    EXPECT_EQ(console::portable::first_line_breaker(std::string_view("ab\0", 3)), 2u);
+    // The portable breaker scan itself: NUL, a LF not after a CR, a LF at the start, Ctrl-Z.
+    EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd").at, 6u);
+    EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd").crs_before, 1u);
+    EXPECT_EQ(console::portable::first_line_breaker("ab\ncd").at, 2u);
+    EXPECT_EQ(console::portable::first_line_breaker("\nab").at, 0u);
+    EXPECT_EQ(console::portable::first_line_breaker(std::string_view("ab\0", 3)).at, 2u);
+    EXPECT_EQ(console::portable::first_line_breaker("a\rb\r\x1a\r").at, 4u);
+    EXPECT_EQ(console::portable::first_line_breaker("a\rb\r\x1a\r").crs_before, 2u);
 }
 
 TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {
