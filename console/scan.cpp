@@ -35,6 +35,12 @@ std::size_t count_crs(std::string_view bytes) {
     return count;
 }
 
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size(); ++i)
+        if (bytes[i] == a || bytes[i] == b) return i;
+    return bytes.size();
+}
+
 }  // namespace portable
 
 #ifdef __SSE2__
@@ -109,10 +115,32 @@ std::size_t count_crs(std::string_view bytes) {
     return count + portable::count_crs(bytes.substr(i));
 }
 
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from) {
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    const __m128i a_bytes = _mm_set1_epi8(a);
+    const __m128i b_bytes = _mm_set1_epi8(b);
+    const auto either = [&](std::size_t at) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return _mm_or_si128(_mm_cmpeq_epi8(here, a_bytes), _mm_cmpeq_epi8(here, b_bytes));
+    };
+    std::size_t i = from;
+    for (; i + 64 <= size; i += 64) {
+        const __m128i found = _mm_or_si128(_mm_or_si128(either(i), either(i + 16)), _mm_or_si128(either(i + 32), either(i + 48)));
+        if (_mm_movemask_epi8(found) != 0) break;
+    }
+    for (; i + 16 <= size; i += 16)
+        if (const int mask = _mm_movemask_epi8(either(i))) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    return portable::find_either(bytes, a, b, i);
+}
+
 #else
 
 LineBreaker first_line_breaker(std::string_view bytes) { return portable::first_line_breaker(bytes); }
 std::size_t count_crs(std::string_view bytes) { return portable::count_crs(bytes); }
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from) {
+    return portable::find_either(bytes, a, b, from);
+}
 
 #endif
 

@@ -26,10 +26,15 @@ std::size_t count_crs(std::string_view bytes);
 // it when one does; bytes.size() + 1 when there are fewer than n.
 std::size_t after_nth_line_end(std::string_view bytes, std::size_t n);
 
+// Where the first byte a or b stands in the bytes from `from` on; bytes.size() when none
+// does. For bytes that are rare in the text, sixty-four bytes a round.
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from = 0);
+
 // The same scans a byte at a time, on every processor: what the fast ones must agree with.
 namespace portable {
 LineBreaker first_line_breaker(std::string_view bytes);
 std::size_t count_crs(std::string_view bytes);
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from = 0);
 }  // namespace portable
 
 }  // namespace console

@@ -209,7 +209,7 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
     Bytes random(31);
     const std::string bytes = std::string("ab\r\n\x1a", 5) + '\0';
     for (int round = 0; round < 20000; ++round) {
-        std::string text(random.below(200), 'x');
+        std::string text(random.below(300), 'x');
         const std::uint32_t odd = 1 + random.below(40);
         for (char& c : text)
             if (random.below(odd) == 0) c = bytes[random.below(static_cast<std::uint32_t>(bytes.size()))];
@@ -228,6 +228,8 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
                 break;
             }
         ASSERT_EQ(console::after_nth_line_end(view, n), want) << round;
+        const std::size_t start = view.empty() ? 0 : random.below(static_cast<std::uint32_t>(view.size()));
+        ASSERT_EQ(console::find_either(view, '\r', 'b', start), console::portable::find_either(view, '\r', 'b', start)) << round;
     }
     // The portable breaker scan itself: NUL, a LF not after a CR, a LF at the start, Ctrl-Z.
     EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd").at, 6u);
