@@ -1,5 +1,5 @@
 # A thin layer over the CMake presets.
-.PHONY: all build test test-asan demo bench fuzz clean
+.PHONY: all build test test-asan demo bench bench-quick fuzz clean
 
 all: build
 
@@ -16,11 +16,15 @@ test-asan:
 demo: build
 	@bash examples/demo.sh
 
-# Timings and peak memory on generated files, in a Release build of its own.
+# Timings and peak memory on generated files, in a Release build of its own; make
+# bench-quick (or BENCH_ARGS=--quick) for a short run on the small files alone.
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target zask_bench
-	build/release/bin/zask_bench
+	build/release/bin/zask_bench $(BENCH_ARGS)
+
+bench-quick:
+	$(MAKE) bench BENCH_ARGS=--quick
 
 # Redraws docs/screens/*.svg, the README's pictures, from the programs' own screens.
 .PHONY: screens

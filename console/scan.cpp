@@ -56,7 +56,7 @@ LineBreaker first_line_breaker(std::string_view bytes) {
     const __m128i nul = _mm_setzero_si128();
     std::size_t crs = data[0] == kCr ? 1 : 0;
     // Each block is looked at next to the same bytes one place earlier, for the CR before a
-    // LF; its CRs are counted in the lanes, up to 254 each.
+    // LF; its CRs are counted in the lanes, up to 252 each.
     __m128i counted = nul;
     int rounds = 0;
     const auto add_counted = [&] {
@@ -66,23 +66,24 @@ LineBreaker first_line_breaker(std::string_view bytes) {
         rounds = 0;
     };
     const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+    // Sixteen bytes: their breakers, and their CRs counted.
+    const auto block = [&](std::size_t at, __m128i& breakers) {
+        const __m128i here = load(at);
+        const __m128i after_cr = _mm_cmpeq_epi8(load(at - 1), cr);
+        breakers = _mm_or_si128(breakers, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, ctrl_z)),
+                                                       _mm_andnot_si128(after_cr, _mm_cmpeq_epi8(here, lf))));
+        return _mm_cmpeq_epi8(here, cr);
+    };
     std::size_t i = 1;
-    for (; i + 32 <= size; i += 32) {
-        const __m128i here = load(i);
-        const __m128i next = load(i + 16);
-        const __m128i crs_here = _mm_cmpeq_epi8(here, cr);
-        const __m128i crs_next = _mm_cmpeq_epi8(next, cr);
-        // A CR right before a block is the last of the block before it, or data[i - 1].
-        const __m128i after_cr_here = _mm_cmpeq_epi8(load(i - 1), cr);
-        const __m128i after_cr_next = _mm_cmpeq_epi8(load(i + 15), cr);
-        const __m128i breakers = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, ctrl_z)),
-                         _mm_andnot_si128(after_cr_here, _mm_cmpeq_epi8(here, lf))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, nul), _mm_cmpeq_epi8(next, ctrl_z)),
-                         _mm_andnot_si128(after_cr_next, _mm_cmpeq_epi8(next, lf))));
+    for (; i + 64 <= size; i += 64) {
+        __m128i breakers = nul;
+        const __m128i a = block(i, breakers);
+        const __m128i b = block(i + 16, breakers);
+        const __m128i c = block(i + 32, breakers);
+        const __m128i d = block(i + 48, breakers);
         if (_mm_movemask_epi8(breakers) != 0) break;
-        counted = _mm_sub_epi8(_mm_sub_epi8(counted, crs_here), crs_next);
-        if (++rounds == 127) add_counted();
+        counted = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(counted, a), b), c), d);
+        if (++rounds == 63) add_counted();
     }
     add_counted();
     for (; i < size; ++i) {

@@ -141,7 +141,10 @@ constexpr std::array<bool, 256> kActing = [] {
 void Screen::print(std::string_view text) {
     const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
     if (text.size() > room && column_ != 1) line_end();
-    if (std::none_of(text.begin(), text.end(), [](char c) { return kActing[static_cast<unsigned char>(c)]; })) {
+    if (std::none_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 32 && kActing[byte];
+        })) {
         put_glyphs(text);
         return;
     }
