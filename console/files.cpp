@@ -237,12 +237,12 @@ std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
 
 }  // namespace
 
-void Channel::find_plain_lines() {
+void Channel::find_plain_lines(bool count) {
     plain_known_ = true;
     plain_from_ = plain_end_ = position_;
     plain_count_at_ = kNone;
     const std::string_view rest(buffer_.data() + position_, length_ - position_);
-    const LineBreaker breaker = first_line_breaker(rest);
+    const LineBreaker breaker = first_line_breaker(rest, count);
     // Nothing from a Ctrl-Z on is ever read.
     const bool ctrl_z = breaker.at < rest.size() && rest[breaker.at] == kCtrlZ;
     if (ctrl_z) ctrl_z_ = position_ + breaker.at;
@@ -255,6 +255,7 @@ void Channel::find_plain_lines() {
     if (rest[end] == 10) ++end;
     plain_end_ = position_ + end;
     // Their lines are counted: the CRs before the breaker less those of the lines left out.
+    if (!count) return;
     plain_count_ = static_cast<long>(breaker.crs_before - count_crs(rest.substr(end, breaker.at - end)));
     plain_count_at_ = position_;
 }
@@ -267,16 +268,16 @@ std::size_t Channel::ctrl_z() {
     return ctrl_z_;
 }
 
-std::string_view Channel::plain_lines() {
+std::string_view Channel::plain_lines(bool count) {
     if (peek() < 0) return {};
-    if (!plain_known_ || position_ < plain_from_ || position_ >= plain_end_) find_plain_lines();
+    if (!plain_known_ || position_ < plain_from_ || position_ >= plain_end_) find_plain_lines(count);
     // A LF where a line begins belongs to that line (a CR before it was taken alone).
     if (position_ >= plain_end_ || buffer_[position_] == 10) return {};
     return {buffer_.data() + position_, plain_end_ - position_};
 }
 
 long Channel::plain_line_count() {
-    const std::string_view lines = plain_lines();
+    const std::string_view lines = plain_lines(true);
     if (plain_count_at_ != position_) {
         plain_count_ = static_cast<long>(count_crs(lines));
         plain_count_at_ = position_;

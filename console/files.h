@@ -82,7 +82,7 @@ public:
     // no NUL and no other LF. They end with a line end, and the last line buffered is never
     // among them: it stays for read_line, so the buffer never runs dry inside them. Empty
     // when read_line has to take the next line itself. The view lasts until the next read.
-    std::string_view plain_lines();
+    std::string_view plain_lines() { return plain_lines(false); }
     // How many lines plain_lines() holds (each CR in it is one).
     long plain_line_count();
     // Takes up to `most` of those lines, as read_line would one by one; returns how many.
@@ -107,7 +107,9 @@ private:
     int write_out(std::string_view bytes, std::string_view more = {});  // straight to the file
     int peek();  // next byte, or -1 at the end (end of file, Ctrl-Z or a failed read)
     bool refill();
-    void find_plain_lines();
+    // Where they are, and with `count` how many there are, as the breakers are looked for.
+    std::string_view plain_lines(bool count);
+    void find_plain_lines(bool count);
 
     Mode mode_ = Mode::read;
     FileDescriptor fd_;

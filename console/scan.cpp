@@ -45,7 +45,10 @@ std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from
 
 #ifdef __SSE2__
 
-LineBreaker first_line_breaker(std::string_view bytes) {
+namespace {
+
+template <bool kCount>
+LineBreaker breaker_scan(std::string_view bytes) {
     const char* data = bytes.data();
     const std::size_t size = bytes.size();
     if (size == 0) return {0, 0};
@@ -82,15 +85,23 @@ LineBreaker first_line_breaker(std::string_view bytes) {
         const __m128i c = block(i + 32, breakers);
         const __m128i d = block(i + 48, breakers);
         if (_mm_movemask_epi8(breakers) != 0) break;
-        counted = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(counted, a), b), c), d);
-        if (++rounds == 63) add_counted();
+        if constexpr (kCount) {
+            counted = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(counted, a), b), c), d);
+            if (++rounds == 63) add_counted();
+        }
     }
     add_counted();
     for (; i < size; ++i) {
         if (data[i] == 0 || data[i] == kCtrlZ || (data[i] == kLf && data[i - 1] != kCr)) return {i, crs};
-        crs += data[i] == kCr ? 1 : 0;
+        if constexpr (kCount) crs += data[i] == kCr ? 1 : 0;
     }
     return {size, crs};
+}
+
+}  // namespace
+
+LineBreaker first_line_breaker(std::string_view bytes, bool count) {
+    return count ? breaker_scan<true>(bytes) : breaker_scan<false>(bytes);
 }
 
 std::size_t count_crs(std::string_view bytes) {
@@ -137,7 +148,7 @@ std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from
 
 #else
 
-LineBreaker first_line_breaker(std::string_view bytes) { return portable::first_line_breaker(bytes); }
+LineBreaker first_line_breaker(std::string_view bytes, bool) { return portable::first_line_breaker(bytes); }
 std::size_t count_crs(std::string_view bytes) { return portable::count_crs(bytes); }
 std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from) {
     return portable::find_either(bytes, a, b, from);

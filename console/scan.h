@@ -12,12 +12,12 @@ namespace console {
 // drops it), a LF that does not directly follow a CR (it stays in its line, and so may the
 // CR after it) or a Ctrl-Z (the end of the file); bytes.size() when there is none. A LF at
 // the very start counts as such a LF: the line that begins there holds it. Also how many
-// CRs stand before that byte.
+// CRs stand before that byte (unless `count` is false: then maybe 0).
 struct LineBreaker {
     std::size_t at;
     std::size_t crs_before;
 };
-LineBreaker first_line_breaker(std::string_view bytes);
+LineBreaker first_line_breaker(std::string_view bytes, bool count = true);
 
 // How many CRs the bytes hold.
 std::size_t count_crs(std::string_view bytes);
