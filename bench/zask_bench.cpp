@@ -493,6 +493,12 @@ struct Folder {
     }
 };
 
+// "100 MB", "1 GB".
+std::string size_of(const std::string& file) {
+    const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+    return mb >= 999 ? format("%.0f GB", mb / 1000) : format("%.0f MB", mb);
+}
+
 void write_text_file(const std::string& name, std::string_view text) {
     std::ofstream out(name, std::ios::binary);
     out << text;
@@ -610,7 +616,7 @@ void memory(Bench& b, const std::vector<List>& lists, const std::vector<std::str
     }
     for (const std::string& message : messages) {
         const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
-        row("zasktag rewrite of the " + std::string(message == "message.orig" ? "100 MB" : "1 GB") + " message", o.peak_kib);
+        row("zasktag rewrite of the " + size_of(message) + " message", o.peak_kib);
     }
     std::fflush(stdout);
 }
@@ -621,7 +627,7 @@ void rewrite(Bench& b, const std::vector<std::string>& messages) {
     std::printf("process, their times added up. Each run writes a new copy over a message of its own.\n\n");
     std::printf("| figure | ours | reference | | ratio | target |\n|---|---|---|---|---|---|\n");
     for (const std::string& message : messages) {
-        const std::string size = message == "message.orig" ? "100 MB" : "1 GB";
+        const std::string size = size_of(message);
         std::map<std::string, std::vector<double>> phases;
         const auto reference = [&](bool folder) {
             fs::copy_file(message, "M", fs::copy_options::overwrite_existing);
@@ -758,7 +764,8 @@ int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::s
     std::vector<List> lists = {{"tag.lin", "1M", bench::write_list("tag.lin", kListLines)}};
     if (!quick) lists.push_back({"tag10.lin", "10M", bench::write_list("tag10.lin", kBigListLines)});
     write_text_file("tiny.lin", "The sysop is in.\r\n");
-    bench::write_message("message.orig", kMessageBytes);
+    // A quick run stays clear of a slow disk: its message is a fifth as long.
+    bench::write_message("message.orig", quick ? kMessageBytes / 5 : kMessageBytes);
     std::vector<std::string> messages = {"message.orig"};
     if (!quick) {
         bench::write_long_message("long.orig", "message.orig", kLongMessageTimes);
