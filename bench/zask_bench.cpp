@@ -392,12 +392,16 @@ std::vector<std::vector<double>> rounds(int runs, const std::vector<std::functio
     return times;
 }
 
-// The median of the ratios of the runs taken in the same round.
-double paired_ratio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+// The ratios of the runs taken in the same round.
+std::vector<double> ratios_of(const std::vector<double>& ours, const std::vector<double>& theirs) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
         if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
-    return median(ratios);
+    return ratios;
+}
+
+double paired_ratio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    return median(ratios_of(ours, theirs));
 }
 
 // A target of the issue and whether this run meets it.
@@ -438,8 +442,11 @@ void timing_row(const std::string& figure, const std::vector<double>& ours, cons
                              target, met});
         target += met ? (aim > 0 && ratio > aim ? "  met (aim not)" : "  met") : "  NOT MET";
     }
-    std::printf("| %s | %.4f s | %s | %.4f s | %.2fx | %s |\n", figure.c_str(), median(ours), reference.c_str(),
-                median(theirs), ratio, target.c_str());
+    const std::vector<double> ratios = ratios_of(ours, theirs);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("| %s | %.4f s | %s | %.4f s | %.2fx (%.2f-%.2f) | %s |\n", figure.c_str(), median(ours),
+                reference.c_str(), median(theirs), ratio, ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high,
+                target.c_str());
     std::fflush(stdout);
 }
 
@@ -522,7 +529,7 @@ void search(Bench& b, const std::vector<List>& lists) {
     std::printf("\n## Random match (mode 2): search, count, pick, fetch with dots, vs grep\n\n");
     std::printf("The program's pass in-process (from the Enter after the word to the next wait), headless;\n");
     std::printf("the tools as whole processes, `LC_ALL=C`, output to a file.\n\n");
-    std::printf("| figure | ours | reference | | ratio | target |\n|---|---|---|---|---|---|\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
     for (const List& list : lists) {
         for (const std::string& word : words()) {
             const bool found = word != bench::kAbsentWord;
@@ -557,7 +564,7 @@ void search(Bench& b, const std::vector<List>& lists) {
 
 void random_line(Bench& b, const std::vector<List>& lists) {
     std::printf("\n## Completely random (mode 1): count, pick, fetch with dots, vs shuf and wc\n\n");
-    std::printf("| figure | ours | reference | | ratio | target |\n|---|---|---|---|---|---|\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
     for (const List& list : lists) {
         for (const std::string program : {"zasktag", "zaskline"}) {
             const Case c{program, 1, list.name, "-", "-", "small.orig", true};
@@ -625,7 +632,7 @@ void rewrite(Bench& b, const std::vector<std::string>& messages) {
     std::printf("\n## The whole rewrite: copy, fsync, rename, fsync of the folder, vs cp, sync, mv\n\n");
     std::printf("Ours in-process from the \"y\" to the end (zasktag, mode 1 on a one-line list); the tools each a\n");
     std::printf("process, their times added up. Each run writes a new copy over a message of its own.\n\n");
-    std::printf("| figure | ours | reference | | ratio | target |\n|---|---|---|---|---|---|\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
     for (const std::string& message : messages) {
         const std::string size = size_of(message);
         std::map<std::string, std::vector<double>> phases;
@@ -758,7 +765,8 @@ int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::s
     std::printf("# zask bench%s\n\n", quick ? " --quick" : "");
     std::printf("%s; in %s, Release build. Every figure is the median of %d paired runs (the program and\n",
                 machine().c_str(), folder.path.c_str(), runs);
-    std::printf("its reference in turn, after a round not counted); ratios are the medians of the runs' ratios.\n\n");
+    std::printf("its reference in turn, after a round not counted); a ratio is the median of the runs' ratios,\n");
+    std::printf("the lowest and highest of them after it.\n\n");
     std::fflush(stdout);
 
     std::vector<List> lists = {{"tag.lin", "1M", bench::write_list("tag.lin", kListLines)}};
