@@ -1,11 +1,46 @@
-# A thin layer over the CMake presets.
-.PHONY: all build test test-asan demo bench bench-quick fuzz clean
+# A thin layer over the CMake presets of CMakePresets.json. The build folders:
+#   build/       the programs as users get them, in build/bin (make, install, demo, package, bench)
+#   build/dev    Debug with the tests, warnings as errors (make test, make screens)
+#   build/asan   the same under AddressSanitizer and UBSan (make test-asan)
+#   build/fuzz   the libFuzzer targets, built with clang (make fuzz)
+.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz clean
+
+# As many compilers and tests at once as there are processors.
+JOBS ?= $(shell nproc 2>/dev/null || echo 1)
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
+export CTEST_PARALLEL_LEVEL ?= $(JOBS)
+
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+# cmake --build runs make below this one: no "Entering directory" lines from it.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
 build:
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+# make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]: the programs, their manual
+# pages (which name the examples under PREFIX), the README, the examples and LICENSE.
+install:
+	cmake --preset release -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake --build --preset release
+	DESTDIR="$(DESTDIR)" cmake --install build --strip
+
+demo: build
+	@bash examples/demo.sh
+
+# The Debian package of the same files under /usr, in build/; then a check of what it holds
+# and that its programs run from a scratch root.
+package:
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build --preset release
+	rm -f build/zask_*.deb
+	cpack --config build/CPackConfig.cmake -B build
+	bash tests/install/package_test.sh build/zask_*.deb
 
 test:
 	cmake --workflow --preset dev
@@ -13,43 +48,28 @@ test:
 test-asan:
 	cmake --workflow --preset asan
 
-demo: build
-	@bash examples/demo.sh
+# Redraws docs/screens/*.svg, the README's pictures, from the programs' own screens.
+screens:
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev --target screens
+	build/dev/bin/screens
 
-# Timings and peak memory on generated files, in a Release build of its own; make
+# Timings and peak memory on generated files, of the programs as users get them; make
 # bench-quick (or BENCH_ARGS=--quick) for a short run on the small files alone.
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target zask_bench
-	build/release/bin/zask_bench $(BENCH_ARGS)
+	build/bin/zask_bench $(BENCH_ARGS)
 
 bench-quick:
 	$(MAKE) bench BENCH_ARGS=--quick
 
-# Redraws docs/screens/*.svg, the README's pictures, from the programs' own screens.
-.PHONY: screens
-screens:
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev --target screens
-	build/bin/screens
-
-# The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS (60) seconds.
+# The libFuzzer targets of fuzz/, each run FUZZ_SECONDS (60) seconds; FUZZ_TARGETS="keys
+# number" runs some of them.
 fuzz:
-	$(MAKE) -C fuzz -j8 all
-	$(MAKE) -C fuzz run
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build
-
-# make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]
-PREFIX ?= /usr/local
-.PHONY: install package
-
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
-
-# The package holds only the programs and their pages, so the tests are not built for it.
-package:
-	cmake --preset release -DZASK_TESTS=OFF >/dev/null
-	cmake --build --preset release
-	cd build/release && cpack

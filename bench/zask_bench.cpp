@@ -47,6 +47,7 @@ constexpr int kLongMessageTimes = 10;  // the 1 GB message is the 100 MB one's t
 constexpr long kSmallMessageBytes = 1000L * 1000;
 constexpr int kDefaultRuns = 5;
 constexpr long kMemoryAllowanceKib = 1024;
+constexpr long kLongLineBytes = 1000L * 1000 * 1000;
 constexpr auto kIdleTime = std::chrono::seconds(5);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -589,6 +590,16 @@ void random_line(Bench& b, const std::vector<List>& lists) {
                times[0], "`grep -n -i -F " + std::string(bench::kRareWord) + "`", times[1], 0);
 }
 
+// A message of one line of 1 GB (NULs: the file is sparse and costs no disk), then a tear
+// and an origin line, which the rewrite must reach.
+void write_long_line_message(const std::string& name) {
+    const std::string end = "\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), kLongLineBytes) == static_cast<ssize_t>(end.size());
+    if (fd >= 0) ::close(fd);
+    if (!written) throw std::runtime_error("cannot write " + name);
+}
+
 void memory(Bench& b, const std::vector<List>& lists, const std::vector<std::string>& messages) {
     std::printf("\n## Peak memory (what wait4 reports for each run's process)\n\n");
     std::printf("| run | peak | over the empty run | target |\n|---|---|---|---|\n");
@@ -625,6 +636,14 @@ void memory(Bench& b, const std::vector<List>& lists, const std::vector<std::str
         const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
         row("zasktag rewrite of the " + size_of(message) + " message", o.peak_kib);
     }
+    // The rewrite passes a line through in pieces, however long it is.
+    write_long_line_message("line.orig");
+    for (const std::string program : {"zasktag", "zaskline"}) {
+        const Outcome o = run_program(b, {program, 2, "tiny.lin", std::string(bench::kSearchWord), "-", "line.orig", true});
+        row(program + " rewrite of a message of one 1 GB line", o.peak_kib);
+    }
+    fs::remove("line.orig");
+    fs::remove("timed.msg");
     std::fflush(stdout);
 }
 

@@ -1,26 +1,45 @@
-# What `make install` and the Debian package put in place: the three programs and their
-# manual pages.
-include(GNUInstallDirs)
+# What `make install` and the Debian package put in place, in three components:
+#   Runtime  the three programs, their manual pages, the README and the examples;
+#   Licence  LICENSE, for an install by hand (the package has its copyright file instead);
+#   Debian   the copyright file and changelog.Debian.gz, only in the package.
 
-set(zask_installed_programs "")
-foreach(program zasktag zaskline zaskcfg)
-  # A program goes in with its page, and only once its folder is part of the build.
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    list(APPEND zask_installed_programs ${program})
-  endif()
-endforeach()
+install(TARGETS zasktag zaskline zaskcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# `cmake --install --strip` and the package: also drop the sections a Debian package leaves out.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program zasktag zaskline zaskcfg)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()" COMPONENT Runtime)
+install(FILES ${ZASK_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+install(FILES examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
+              examples/zasktag.ini
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Licence)
 
 # The Debian package (`make package`).
-set(ZASK_PACKAGE_MAINTAINER "zask maintainers <zask@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+set(ZASK_PACKAGE_MAINTAINER "zask developers <zask@example.org>"
+    CACHE STRING "Maintainer field of the Debian package and its changelog: Name <address>")
+set(ZASK_DEBIAN_REVISION 1)
+
+configure_file(cmake/debian/changelog.in debian/changelog.Debian @ONLY)
+add_custom_command(OUTPUT debian/changelog.Debian.gz
+                   COMMAND ${ZASK_GZIP} -9 -n -f -k changelog.Debian
+                   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian
+                   VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS debian/changelog.Debian.gz)
+install(FILES cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zask)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZASK_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tagline and origin line pickers for timEd messages")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # Lines of the control file's long description stay short.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Three small programs for FidoNet mail written with the timEd editor, drawn"
@@ -29,10 +48,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "by number from a paged list) and writes it into the message being edited;"
   "zaskline picks an origin text and an address and puts the origin line into"
   "the message; zaskcfg writes the settings of zasktag.")
+# The package installs where this build was configured to, which is where the manual pages
+# look for the examples: `make package` configures /usr.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};zask;Runtime;/;${PROJECT_BINARY_DIR};zask;Debian;/")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZASK_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZASK_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 find_program(ZASK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZASK_DPKG_SHLIBDEPS)
@@ -41,11 +66,3 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 include(CPack)
-
-# A test that installs into a scratch root and reads every page as man does.
-if(ZASK_TESTS AND zask_installed_programs)
-  find_program(ZASK_MAN man)
-  add_test(NAME install.files_and_pages
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
-                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} "${ZASK_MAN}" ${zask_installed_programs})
-endif()

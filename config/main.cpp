@@ -1,4 +1,27 @@
 #include "config/zaskcfg.h"
 #include "console/run.h"
 
-int main(int argc, char** argv) { return console::run_program(argc, argv, "ZASKCFG", zaskcfg::run); }
+namespace {
+
+constexpr char kUsage[] = R"usage(Usage: zaskcfg
+       zaskcfg --help | --version
+
+Asks for your name, whether zasktag is to add a brag line below the tagline
+and how many lines your screen has, and writes the answers into zasktag.ini
+in the current directory, the settings of zasktag. It draws an 80x25 text
+screen in a terminal of at least that size. Other words on the command line
+are ignored.
+
+Files, in the current directory:
+  zasktag.ini  created, or emptied, before the first question; written
+
+Options, each alone on the command line:
+  -h, --help     show this text and end
+  -V, --version  show the version and end
+
+The manual: man zaskcfg
+)usage";
+
+}  // namespace
+
+int main(int argc, char** argv) { return console::run_program(argc, argv, "ZASKCFG", kUsage, zaskcfg::run); }

@@ -1,12 +1,6 @@
 #include "console/console.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -33,6 +27,7 @@ enum Operation : int {
     kOpRename,
     kOpCharOf,
     kOpSync,
+    kOpLock,
 };
 
 constexpr std::size_t kMaxAnswer = 255;
@@ -45,6 +40,7 @@ Console::Console(Backend& backend, std::string program_name, std::string tail)
 Console::~Console() {
     for (auto& channel : channels_)
         if (channel) channel->close();
+    rewrite_.reset();
 }
 
 void Console::changed() { backend_.screen_changed(screen_); }
@@ -141,14 +137,13 @@ struct Console::Edit {
         return {row, offset(index) % kColumns + 1};
     }
 
-    // Where the cursor stands for an index. After a full row it waits at column 81 with
-    // the wrap pending: always once the answer is done, while typing only at the bottom.
-    std::pair<int, int> place(std::size_t index, bool done = false) {
+    // Where the cursor stands for an index: on that byte of the answer, or, at the end of an
+    // answer whose last byte is in column 80, at column 81 of that row with the wrap pending
+    // (a cursor drawn then shows in column 80), on whatever row.
+    std::pair<int, int> place(std::size_t index) {
         const int off = offset(index);
-        if (index > 0 && off % kColumns == 0) {
-            const int row = start_row + off / kColumns - 1;
-            if (done || row + 1 > max_row()) return {row, kColumns + 1};
-        }
+        if (index > 0 && index == answer.size() && off % kColumns == 0)
+            return {start_row + off / kColumns - 1, kColumns + 1};
         return cell(index);
     }
 
@@ -252,7 +247,7 @@ std::string Console::edit_answer() {
         const auto byte = static_cast<unsigned char>(key.code[0]);
         if (byte == 13) {
             screen_.set_prompting(false);
-            const auto [row, column] = edit.place(edit.answer.size(), true);
+            const auto [row, column] = edit.place(edit.answer.size());
             screen_.place_cursor(row, column);
             changed();
             return edit.answer;
@@ -336,17 +331,6 @@ bool Console::open_anywhere(const FileIdentity& id) const {
                        [&](const auto& channel) { return channel && channel->identity() == id; });
 }
 
-namespace {
-
-bool identity_of(const std::string& name, FileIdentity& id) {
-    struct stat st {};
-    if (::stat(resolve_name(name).c_str(), &st) != 0) return false;
-    id = FileIdentity{st.st_dev, st.st_ino};
-    return true;
-}
-
-}  // namespace
-
 void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
     if (!valid_channel(number)) {
@@ -362,6 +346,12 @@ void Console::open_read(std::string_view name, int number) {
         fail(error);
         return;
     }
+    // The file being rewritten is read only as it was locked: another program that put a
+    // file of its own under that name meanwhile has not taken the lock.
+    if (rewrite_ && resolve_name(name) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
+        fail(kPermissionDenied);
+        return;
+    }
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
 }
 
@@ -375,8 +365,8 @@ void Console::open_write(std::string_view name, int number) {
         fail(kFileAlreadyOpen);
         return;
     }
-    FileIdentity id;
-    if (!name.empty() && identity_of(std::string(name), id) && open_anywhere(id)) {
+    NameFacts facts;
+    if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
@@ -388,13 +378,13 @@ void Console::open_write(std::string_view name, int number) {
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
 }
 
-bool Console::read_line(int number, std::string& line) {
+bool Console::read_line(int number, std::string& line, std::size_t most, LineExtent* extent) {
     last_operation_ = kOpReadLine;
     Channel* ch = channel(number);
     if (ch == nullptr) return fail(kBadFileNameOrNumber);
     if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
     // Read into a scratch line and swap, so that both keep their room from line to line.
-    if (!ch->read_line(line_scratch_)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
     return true;
@@ -449,13 +439,13 @@ bool Console::read_char(int number, std::string& byte) {
     return true;
 }
 
-bool Console::read_through(int number, char stop, std::string& bytes) {
+bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
     last_operation_ = kOpReadChar;
     Channel* ch = channel(number);
     if (ch == nullptr) return fail(kBadFileNameOrNumber);
     if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
     const std::size_t before = bytes.size();
-    if (!ch->read_through(stop, bytes)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_through(stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
         bytes.resize(before);
         return fail(ch->read_error());
@@ -473,6 +463,16 @@ long Console::plain_line_count(int number) {
     Channel* ch = channel(number);
     if (ch == nullptr || ch->mode() != Channel::Mode::read) return 0;
     return ch->plain_line_count();
+}
+
+bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int to) {
+    last_operation_ = kOpWrite;
+    Channel* in = channel(from);
+    Channel* out = channel(to);
+    if (in == nullptr || out == nullptr) return fail(kBadFileNameOrNumber);
+    if (in->mode() != Channel::Mode::read || out->mode() != Channel::Mode::write) return fail(kBadFileMode);
+    if (const int error = in->copy_extent(extent, drop_nul, *out)) return fail(error);
+    return true;
 }
 
 std::string_view Console::peek_bytes(int number) {
@@ -544,17 +544,15 @@ void Console::write_line(int number, std::string_view text) {
     if (error) fail(error);
 }
 
-void Console::close_file(int number) {
+bool Console::close_file(int number) {
     last_operation_ = kOpClose;
-    if (!valid_channel(number)) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
+    if (!valid_channel(number)) return fail(kBadFileNameOrNumber);
     auto& slot = channels_[static_cast<std::size_t>(number)];
-    if (!slot) return;
+    if (!slot) return true;
     const int error = slot->close();
     slot.reset();
-    if (error) fail(error);
+    if (error) return fail(error);
+    return true;
 }
 
 bool Console::sync_file(int number) {
@@ -573,20 +571,20 @@ void Console::delete_file(std::string_view name) {
         return;
     }
     const std::string path = resolve_name(name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        fail(open_error(errno, path, true));
+    NameFacts facts;
+    if (const int error = look_up(path, false, facts)) {
+        fail(error);
         return;
     }
-    if (S_ISDIR(st.st_mode) || read_only(st)) {
+    if (facts.kind == NameFacts::Kind::folder || facts.read_only) {
         fail(kPathFileAccessError);
         return;
     }
-    if (open_anywhere(FileIdentity{st.st_dev, st.st_ino})) {
+    if (open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
-    if (::unlink(path.c_str()) != 0) fail(open_error(errno, path, false));
+    if (const int error = remove_name(path)) fail(error);
 }
 
 void Console::rename_file(std::string_view old_name, std::string_view new_name) {
@@ -596,58 +594,59 @@ void Console::rename_file(std::string_view old_name, std::string_view new_name) 
         return;
     }
     const std::string from = resolve_name(old_name);
-    const std::string to = resolve_name(new_name);
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) {
-        fail(open_error(errno, from, true));
+    NameFacts facts;
+    if (const int error = look_up(from, false, facts)) {
+        fail(error);
         return;
     }
-    if (open_anywhere(FileIdentity{st.st_dev, st.st_ino})) {
+    if (open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
-    struct stat target {};
-    if (::lstat(to.c_str(), &target) == 0) {
-        fail(kFileAlreadyExists);
-        return;
-    }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the no-replace flag: the name was checked free above.
-        if (::rename(from.c_str(), to.c_str()) == 0) return;
-        error = errno;
-    }
-    switch (error) {
-    case EEXIST: fail(kFileAlreadyExists); return;
-    case EXDEV: fail(kRenameAcrossDisks); return;
-    case ENOENT: fail(open_error(error, to, true) == kPathNotFound ? kPathNotFound : kFileNotFound); return;
-    case EACCES:
-    case EPERM:
-    case EROFS: fail(kPathFileAccessError); return;
-    case EBUSY: fail(kPermissionDenied); return;
-    default: fail(kIllegalFunctionCall); return;
-    }
+    if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
 }
 
-bool Console::replace_file(std::string_view old_name, std::string_view new_name) {
-    last_operation_ = kOpRename;
-    const std::string from = resolve_name(old_name);
-    const std::string to = resolve_name(new_name);
-    struct stat st {};
-    if (::stat(to.c_str(), &st) == 0) {
-        // A message that may not be deleted is not replaced either.
-        if (read_only(st)) return fail(kPathFileAccessError);
-        ::chmod(from.c_str(), st.st_mode & 07777);
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return fail(open_error(errno, to, false));
-    // Make the new name durable too.
-    const auto slash = to.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+bool Console::lock_file(std::string_view name, double seconds) {
+    last_operation_ = kOpLock;
+    if (name.empty()) return fail(kBadFileNameOrNumber);
+    rewrite_.reset();
+    FileRewrite rewrite;
+    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    rewrite_ = std::move(rewrite);
     return true;
 }
+
+void Console::open_copy(std::string_view copy_name, int number) {
+    last_operation_ = kOpOpenWrite;
+    if (!valid_channel(number) || !rewrite_) {
+        fail(kBadFileNameOrNumber);
+        return;
+    }
+    if (channel(number) != nullptr) {
+        fail(kFileAlreadyOpen);
+        return;
+    }
+    SystemFile file;
+    if (const int error = rewrite_->create_copy(copy_name, file)) {
+        fail(error);
+        return;
+    }
+    copy_name_ = copy_name;
+    channels_[static_cast<std::size_t>(number)] =
+        std::make_unique<Channel>(Channel::on(std::move(file), Channel::Mode::write));
+}
+
+bool Console::replace_file(std::string_view copy_name, std::string_view name) {
+    last_operation_ = kOpRename;
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+        return fail(kBadFileNameOrNumber);
+    const int error = rewrite_->replace();
+    rewrite_.reset();
+    if (error) return fail(error);
+    return true;
+}
+
+void Console::abandon_rewrite() { rewrite_.reset(); }
 
 // ---- program ------------------------------------------------------------------------
 
@@ -694,6 +693,8 @@ void Console::end_program() {
         if (slot) slot->close();
         slot.reset();
     }
+    // A copy that has not taken the place of its file is of no use.
+    rewrite_.reset();
     wait_flush();
     throw ProgramEnd{0};
 }

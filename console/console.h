@@ -49,7 +49,9 @@ public:
     // Files. A result goes into the out-parameter only on success.
     void open_read(std::string_view name, int channel);
     void open_write(std::string_view name, int channel);
-    bool read_line(int channel, std::string& line);
+    // `line` keeps no more than `most` bytes of the line; `extent` (when given) says where
+    // all of it stands in the file.
+    bool read_line(int channel, std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
     // What `while (!at_end(channel)) { read_line(channel, line); ++n; }` gives, n returned,
     // in a fraction of the time: lines that are already buffered are counted, not copied.
     long count_lines(int channel, std::string& line);
@@ -70,8 +72,14 @@ public:
     long plain_line_count(int channel);
     bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
-    // file: what read_char would give byte by byte. On failure nothing is appended.
-    bool read_through(int channel, char stop, std::string& bytes);
+    // file: what read_char would give byte by byte, no more than `most` of them kept;
+    // `extent` (when given) says where all of them stand in the file. On failure nothing is
+    // appended.
+    bool read_through(int channel, char stop, std::string& bytes, std::size_t most = kWholeLine,
+                      LineExtent* extent = nullptr);
+    // Writes to channel `to` what an extent of the file open on channel `from` holds (NULs
+    // dropped when asked), without moving where `from` reads next.
+    bool copy_extent(int from, const LineExtent& extent, bool drop_nul, int to);
     // The next bytes of a channel open for reading that are already buffered, without taking
     // them (empty at the end, or on a failure, which is recorded); skip_bytes takes count of
     // them, as read_char would one by one. The view lasts until the next operation on the channel.
@@ -80,15 +88,24 @@ public:
     bool at_end(int channel);
     void write_text(int channel, std::string_view text);
     void write_line(int channel, std::string_view text);
-    void close_file(int channel);
+    // False when the file's last bytes could not be written (the failure is recorded).
+    bool close_file(int channel);
     void delete_file(std::string_view name);
     void rename_file(std::string_view old_name, std::string_view new_name);
     // Writes out a channel open for writing and makes its bytes durable on disk.
     bool sync_file(int channel);
-    // Puts the file old_name in the place of new_name in one step (new_name always exists
-    // afterwards, as the old or the new file), keeping new_name's permission bits. A
-    // new_name that is read-only (no write permission bit) is left as it is: error 75.
-    bool replace_file(std::string_view old_name, std::string_view new_name);
+    // The rewrite of a file in one step: lock_file takes the file's lock before the file is
+    // read, waiting up to `seconds` for another program that rewrites it (then error 70);
+    // while it is held, open_read of that name reads the file locked. open_copy creates the
+    // copy that is to take the file's place (a new file beside it, with its permission bits
+    // and, where allowed, its owner and group) on a channel, as open_write would. replace_file
+    // puts the copy, written and closed, in the file's place in one step; on failure the
+    // copy is removed and the file is as it was. abandon_rewrite removes a copy that is not
+    // wanted and gives up the lock, as the end of the program does.
+    bool lock_file(std::string_view name, double seconds);
+    void open_copy(std::string_view copy_name, int channel);
+    bool replace_file(std::string_view copy_name, std::string_view name);
+    void abandon_rewrite();
     bool channel_open(int channel) const;
     // The error number of a failed read or write of an open channel's file (0 when none).
     int file_error(int channel) const;
@@ -135,6 +152,8 @@ private:
     std::string tail_;
     Screen screen_;
     std::array<std::unique_ptr<Channel>, 256> channels_{};
+    std::optional<FileRewrite> rewrite_;
+    std::string copy_name_;
     bool trap_ = false;
     int error_ = 0;
     std::uint32_t random_state_ = 0x50000u;

@@ -3,13 +3,6 @@
 #include "console/errors.h"
 #include "console/scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -17,14 +10,13 @@
 #include <algorithm>
 #include <cassert>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace console {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 17;
+constexpr std::size_t kBufferSize = 1 << 16;
 // Writing: the system takes pieces that end where the file reaches a multiple of this
 // size much faster than others (its page cache holds the file in large pieces).
 constexpr std::size_t kWriteBufferSize = 1 << 18;
@@ -37,145 +29,42 @@ constexpr std::array<bool, 256> kLineStop = [] {
     return stop;
 }();
 
-bool parent_exists(std::string_view name) {
-    const auto slash = name.rfind('/');
-    if (slash == std::string_view::npos) return true;
-    const std::string parent(slash == 0 ? std::string_view("/") : name.substr(0, slash));
-    struct stat st {};
-    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        close_now();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() { close_now(); }
-
-int FileDescriptor::close_now() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(release());
-    return result == 0 ? 0 : errno;
-}
-
-std::string resolve_name(std::string_view name) {
-    std::string given(name);
-    struct stat st {};
-    if (given.empty() || ::lstat(given.c_str(), &st) == 0) return given;
-    const auto slash = given.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : given.substr(0, slash));
-    const std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return given;
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, base.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(dir);
-    if (found.empty()) return given;
-    return slash == std::string::npos ? found : given.substr(0, slash + 1) + found;
-}
-
-int open_error(int os_error, std::string_view name, bool reading) {
-    switch (os_error) {
-    case ENOENT:
-        return parent_exists(name) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-        return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-        return kPathFileAccessError;
-    case EMFILE:
-    case ENFILE:
-        return kTooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-    case ELOOP:
-        return kBadFileName;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return kDiskFull;
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-        return kPermissionDenied;
-    case EXDEV:
-        return kRenameAcrossDisks;
-    case EEXIST:
-        return kFileAlreadyExists;
-    default:
-        return reading ? kFileNotFound : kPathFileAccessError;
-    }
-}
-
-int write_error(int os_error) {
-    switch (os_error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return kDiskFull;
-    case EAGAIN:
-        return kPermissionDenied;
-    default:
-        return kPathFileAccessError;
-    }
-}
 
 int Channel::open(std::string_view name, Mode mode, Channel& out) {
     if (name.empty()) return kBadFileNameOrNumber;
     if (name.find('\0') != std::string_view::npos) return kBadFileName;
-    const std::string path = resolve_name(name);
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    // A named pipe would make the opening wait for a writer, and it cannot be read twice
-    // from its start as the lists and the message are: it counts as a folder does.
-    if (exists && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) return kPathFileAccessError;
-    if (mode == Mode::write && exists && read_only(st)) return kPathFileAccessError;
+    SystemFile file;
+    const auto file_mode = mode == Mode::read ? SystemFile::Mode::read : SystemFile::Mode::write;
+    if (const int error = SystemFile::open(resolve_name(name), file_mode, file)) return error;
+    out = on(std::move(file), mode);
+    return 0;
+}
 
-    const int flags = mode == Mode::read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) return open_error(errno, path, mode == Mode::read);
-    if (::fstat(fd.get(), &st) != 0) return kPathFileAccessError;
-    if (S_ISDIR(st.st_mode)) return kPathFileAccessError;
-
+Channel Channel::on(SystemFile file, Mode mode) {
     Channel channel;
     channel.mode_ = mode;
-    channel.fd_ = std::move(fd);
-    channel.identity_ = FileIdentity{st.st_dev, st.st_ino};
+    channel.identity_ = file.identity();
+    channel.file_ = std::move(file);
     channel.buffer_.resize(mode == Mode::read ? kBufferSize : kWriteBufferSize);
-    out = std::move(channel);
-    return 0;
+    return channel;
 }
 
 bool Channel::refill() {
     if (end_) return false;
     plain_known_ = false;
-    for (;;) {
-        const ssize_t got = ::read(fd_.get(), buffer_.data(), buffer_.size());
-        if (got > 0) {
-            position_ = 0;
-            length_ = static_cast<std::size_t>(got);
-            ctrl_z_ = kNone;
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read_error_ = kPathFileAccessError;  // the file may not be read
-        end_ = true;
-        position_ = length_ = ctrl_z_ = 0;
-        return false;
+    base_ += length_;
+    const long got = file_.read(buffer_.data(), buffer_.size());
+    if (got > 0) {
+        position_ = 0;
+        length_ = static_cast<std::size_t>(got);
+        ctrl_z_ = kNone;
+        return true;
     }
+    if (got < 0) read_error_ = kPathFileAccessError;  // the file may not be read
+    end_ = true;
+    position_ = length_ = ctrl_z_ = 0;
+    return false;
 }
 
 int Channel::peek() {
@@ -311,24 +200,66 @@ long Channel::give_lines(const std::function<void(std::string_view)>& each) {
     return given;
 }
 
-bool Channel::read_through(char stop, std::string& bytes) {
+bool Channel::read_through(char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
     if (peek() < 0) return false;
+    const std::uint64_t start = offset();
+    std::uint64_t taken = 0;
+    std::size_t kept = 0;
+    char last = 0;
+    char before_last = 0;
+    const auto take = [&](const char* from, std::size_t count) {
+        if (count == 0) return;
+        if (kept < most) {
+            const std::size_t keep = std::min(count, most - kept);
+            bytes.append(from, keep);
+            kept += keep;
+        }
+        taken += count;
+        before_last = count > 1 ? from[count - 2] : last;
+        last = from[count - 1];
+    };
     for (;;) {
-        if (position_ == length_ && !refill()) return true;
-        const char* start = buffer_.data() + position_;
+        if (position_ == length_ && !refill()) break;
+        const char* from = buffer_.data() + position_;
         const std::size_t left = length_ - position_;
-        const std::size_t at = find_either(start, left, stop, static_cast<char>(kCtrlZ));
-        if (at < left && static_cast<unsigned char>(start[at]) == kCtrlZ) {  // the end of the file
-            bytes.append(start, at);
+        const std::size_t at = find_either(from, left, stop, static_cast<char>(kCtrlZ));
+        if (at < left && static_cast<unsigned char>(from[at]) == kCtrlZ) {  // the end of the file
+            take(from, at);
             end_ = true;
             position_ = length_;
-            return true;
+            break;
         }
-        const std::size_t take = at < left ? at + 1 : left;
-        bytes.append(start, take);
-        position_ += take;
-        if (at < left) return true;
+        const std::size_t count = at < left ? at + 1 : left;
+        take(from, count);
+        position_ += count;
+        if (at < left) break;
     }
+    if (extent != nullptr) *extent = LineExtent{start, taken, taken, last, before_last};
+    return true;
+}
+
+int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) {
+    std::vector<char> piece(std::min<std::uint64_t>(extent.length, kBufferSize));
+    std::uint64_t at = extent.offset;
+    std::uint64_t left = extent.length;
+    while (left > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        const long got = file_.read_at(at, piece.data(), wanted);
+        // Less than was there when the line was read: the copy cannot be whole.
+        if (got <= 0) {
+            read_error_ = kPathFileAccessError;
+            return read_error_;
+        }
+        auto count = static_cast<std::size_t>(got);
+        at += count;
+        left -= count;
+        if (drop_nul) {
+            const auto end = std::remove(piece.begin(), piece.begin() + static_cast<long>(count), '\0');
+            count = static_cast<std::size_t>(end - piece.begin());
+        }
+        if (const int error = out.write({piece.data(), count})) return error;
+    }
+    return 0;
 }
 
 std::string_view Channel::buffered() {
@@ -341,11 +272,14 @@ void Channel::skip(std::size_t count) {
     if (position_ < ctrl_z()) position_ += std::min(count, ctrl_z() - position_);
 }
 
-bool Channel::read_line(std::string& line) {
+bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent) {
     if (peek() < 0) return false;
+    const std::uint64_t start = offset();
     if (const std::string_view lines = plain_lines(); !lines.empty()) {
         const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
-        line.assign(lines.data(), length);
+        line.assign(lines.data(), std::min(length, most));
+        if (extent != nullptr)
+            *extent = LineExtent{start, length, length, length > 0 ? lines[length - 1] : '\0', length > 1 ? lines[length - 2] : '\0'};
         const bool counted = plain_count_at_ == position_;
         position_ += length + 1;
         if (buffer_[position_] == 10) ++position_;
@@ -356,19 +290,33 @@ bool Channel::read_line(std::string& line) {
         return true;
     }
     line.clear();
+    std::uint64_t size = 0;
+    char last = 0;
+    char before_last = 0;
+    const auto keep = [&](const char* bytes, std::size_t count) {
+        if (line.size() < most) line.append(bytes, std::min(count, most - line.size()));
+        size += count;
+        before_last = count > 1 ? bytes[count - 2] : last;
+        last = bytes[count - 1];
+    };
+    std::uint64_t end = 0;     // where the bytes of the line end in the file
     bool after_lf = false;  // a CR right after a LF inside the line stays in the line
     for (;;) {
-        if (position_ == length_ && !refill()) break;
+        if (position_ == length_ && !refill()) {
+            end = offset();
+            break;
+        }
         const char* data = buffer_.data();
         const std::size_t run = position_ + find_line_stop(data + position_, length_ - position_);
         if (run > position_) {
-            line.append(data + position_, run - position_);
+            keep(data + position_, run - position_);
             after_lf = false;
             position_ = run;
             if (position_ == length_) continue;
         }
         const auto byte = static_cast<unsigned char>(data[position_]);
         if (byte == kCtrlZ) {
+            end = offset();
             end_ = true;
             position_ = length_;
             break;
@@ -376,19 +324,21 @@ bool Channel::read_line(std::string& line) {
         ++position_;
         if (byte == 0) continue;
         if (byte == 10) {
-            line.push_back('\n');
+            keep("\n", 1);
             after_lf = true;
             continue;
         }
         // CR
         if (after_lf) {
-            line.push_back('\r');
+            keep("\r", 1);
             after_lf = false;
             continue;
         }
+        end = offset() - 1;
         if (peek() == 10) ++position_;
         break;
     }
+    if (extent != nullptr) *extent = LineExtent{start, end - start, size, last, before_last};
     return true;
 }
 
@@ -420,23 +370,8 @@ int Channel::write(std::string_view bytes) {
 }
 
 int Channel::write_out(std::string_view bytes, std::string_view more) {
-    while (!bytes.empty() || !more.empty()) {
-        if (bytes.empty()) std::swap(bytes, more);
-        iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()}, {const_cast<char*>(more.data()), more.size()}};
-        const ssize_t put = ::writev(fd_.get(), parts, more.empty() ? 1 : 2);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            write_error_ = write_error(put < 0 ? errno : ENOSPC);
-            return write_error_;
-        }
-        const auto done = static_cast<std::size_t>(put);
-        assert(done <= bytes.size() + more.size());
-        written_ += done;
-        const std::size_t from_bytes = std::min(done, bytes.size());
-        bytes.remove_prefix(from_bytes);
-        more.remove_prefix(done - from_bytes);
-    }
-    return 0;
+    if (const int error = file_.write(bytes, more, written_)) write_error_ = error;
+    return write_error_;
 }
 
 int Channel::flush() {
@@ -448,15 +383,15 @@ int Channel::flush() {
 
 int Channel::sync() {
     if (flush() != 0) return write_error_;
-    if (::fsync(fd_.get()) != 0) write_error_ = write_error(errno);
+    if (const int error = file_.sync()) write_error_ = error;
     return write_error_;
 }
 
 int Channel::close() {
     int result = 0;
     if (mode_ == Mode::write) result = flush();
-    const int closed = fd_.close_now();
-    if (result == 0 && closed != 0 && mode_ == Mode::write) result = write_error(closed);
+    const int closed = file_.close();
+    if (result == 0 && closed != 0 && mode_ == Mode::write) result = closed;
     return result;
 }
 

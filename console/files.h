@@ -2,55 +2,30 @@
 // text file (CR, CR LF, Ctrl-Z as the end, NUL dropped) and buffered writing.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/file_system.h"
+
 namespace console {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+// Where a line stands in its file, for a line that is longer than what is kept of it: its
+// bytes are those from `offset` on, `length` of them (a line read whole: those bytes
+// without their NULs, which make `size` bytes), and `last` and `before_last` are the last
+// two of them.
+struct LineExtent {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t size = 0;
+    char last = 0;
+    char before_last = 0;
 };
 
-// A file descriptor that closes itself.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and returns close()'s errno (0 when fine).
-    int close_now();
-
-private:
-    int fd_ = -1;
-};
-
-// The name to use for a fixed or typed file name: the name itself when such a file exists,
-// else a file of the same name in another letter case in that folder, else the name.
-std::string resolve_name(std::string_view name);
-
-// A file without any write permission bit is read-only for everyone, root included.
-inline bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
-
-// Error numbers for what the operating system said.
-int open_error(int os_error, std::string_view name, bool reading);
-int write_error(int os_error);
+inline constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 class Channel {
 public:
@@ -58,6 +33,8 @@ public:
 
     // Returns 0 and the open channel, or an error number.
     static int open(std::string_view name, Mode mode, Channel& out);
+    // A channel on a file opened already.
+    static Channel on(SystemFile file, Mode mode);
 
     Channel() = default;
     Channel(Channel&&) = default;
@@ -68,11 +45,17 @@ public:
 
     // Reading. Each returns false when nothing is left (or a read failed: see read_error).
     bool at_end();
-    bool read_line(std::string& line);
+    // The line, of which `line` keeps no more than `most` bytes; `extent` (when given) says
+    // where all of the line stands in the file.
+    bool read_line(std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
     bool read_char(char& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end; what
-    // read_char gives byte by byte, in one call.
-    bool read_through(char stop, std::string& bytes);
+    // read_char gives byte by byte, in one call. No more than `most` of them are appended;
+    // `extent` (when given) says where all of them stand in the file.
+    bool read_through(char stop, std::string& bytes, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
+    // Writes to `out` the bytes of the file that the extent names, without their NULs
+    // when asked, in pieces, and without moving where reading goes on. 0 or the error number.
+    int copy_extent(const LineExtent& extent, bool drop_nul, Channel& out);
     // The bytes read_char would give next that are already buffered (reading more when none
     // are), without taking them: empty only at the end. skip() then takes some of them.
     std::string_view buffered();
@@ -110,15 +93,18 @@ private:
     // Where they are, and with `count` how many there are, as the breakers are looked for.
     std::string_view plain_lines(bool count);
     void find_plain_lines(bool count);
+    // Where the first Ctrl-Z of the buffer stands (length_ when none), looked for when needed.
+    std::size_t ctrl_z();
+
+    // Where in the file the next byte read stands.
+    std::uint64_t offset() const { return base_ + position_; }
 
     Mode mode_ = Mode::read;
-    FileDescriptor fd_;
+    SystemFile file_;
     FileIdentity identity_;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
-    // Where the first Ctrl-Z of the buffer stands (length_ when none), looked for when needed.
-    std::size_t ctrl_z();
     std::size_t ctrl_z_ = 0;
     // plain_lines() from plain_from_ to plain_end_, found once per buffer (and again after
     // a line read from beyond it); plain_count_ CRs from plain_count_at_ to plain_end_.
@@ -132,6 +118,7 @@ private:
     int read_error_ = 0;
     int write_error_ = 0;
     std::size_t written_ = 0;  // bytes handed to the file so far
+    std::uint64_t base_ = 0;   // where in the file the buffer's first byte stands
 };
 
 }  // namespace console

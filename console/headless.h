@@ -31,6 +31,8 @@ public:
     static inline const std::string& page_up = console::keys::page_up;
     static inline const std::string& page_down = console::keys::page_down;
     static inline const std::string& f1 = console::keys::f1;
+    static inline const std::string& f12 = console::keys::f12;
+    static inline const std::string& unknown = console::keys::unknown;
     static inline const std::string& enter = console::keys::enter;
     static inline const std::string& escape = console::keys::escape;
     static inline const std::string& backspace = console::keys::backspace;

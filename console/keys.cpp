@@ -42,7 +42,8 @@ std::optional<std::string> tilde_key(int n) {
     }
     if (n >= 11 && n <= 15) return function_key(n - 10);
     if (n >= 17 && n <= 21) return function_key(n - 11);
-    return std::nullopt;  // F11, F12 and the rest have no PC key here
+    if (n == 23 || n == 24) return function_key(n - 12);
+    return std::nullopt;
 }
 
 // The first parameter of a CSI: missing means 1; -1 when it is not a plain number.
@@ -64,10 +65,17 @@ std::optional<std::string> csi_key(std::string_view params, unsigned char final)
     if (auto key = cursor_key(final)) return key;
     switch (final) {
     case '~': case '$': case '^': case '@': return tilde_key(n);
-    case 'P': case 'Q': case 'R': case 'S':
-        // Only with a modifier parameter: bare ESC [ P is no key.
+    case 'P':
+        // Bare, st's Delete (its keypad in numeric mode); with a modifier, xterm's Shift+F1.
+        if (params.empty()) return keys::del;
+        return keys::f1;
+    case 'Q': case 'R': case 'S':
         if (params.empty()) return std::nullopt;
         return function_key(final - 'P' + 1);
+    case 'h':
+        // st's Insert: the sequence that would set insert mode.
+        if (params == "4") return keys::insert;
+        return std::nullopt;
     case 'Z': return keys::shift_tab;
     default: return std::nullopt;
     }
@@ -174,8 +182,11 @@ KeyDecoder::Parse KeyDecoder::decode_csi(std::string_view rest, std::size_t& use
         if (f >= 'A' && f <= 'E') {
             push(function_key(f - 'A' + 1));
             used = 4;
+        } else if (breaks_sequence(f)) {
+            used = 3;
         } else {
-            used = breaks_sequence(f) ? 3 : 4;
+            push(keys::unknown);
+            used = 4;
         }
         return Parse::done;
     }
@@ -197,9 +208,10 @@ KeyDecoder::Parse KeyDecoder::decode_csi(std::string_view rest, std::size_t& use
         return Parse::done;
     }
     used = i + 1;
-    if (rxvt_dollar || i == params_end) {
-        if (auto key = csi_key(rest.substr(2, params_end - 2), final)) push(*key);
-    }
+    // A whole sequence is one key, also when it names none the programs know.
+    std::optional<std::string> key;
+    if (rxvt_dollar || i == params_end) key = csi_key(rest.substr(2, params_end - 2), final);
+    push(key ? *key : keys::unknown);
     return Parse::done;
 }
 
@@ -219,7 +231,8 @@ KeyDecoder::Parse KeyDecoder::decode_ss3(std::string_view rest, std::size_t& use
         return Parse::done;
     }
     used = i + 1;
-    if (auto key = ss3_key(final)) push(*key);
+    const auto key = ss3_key(final);
+    push(key ? *key : keys::unknown);
     return Parse::done;
 }
 

@@ -20,12 +20,19 @@ enum class ScanCode : unsigned char {
     page_down = 0x51,
     insert = 0x52,
     del = 0x53,
+    f11 = 0x85,  // F11 and F12 follow one another, apart from F1 to F10
+    f12 = 0x86,
+    // A whole key sequence from the terminal that names none of the keys above (the keypad's
+    // 5, a key with a modifier that only some terminal sends): one key that ends a wait for
+    // any key and does nothing anywhere else. No key of a PC keyboard has this code.
+    unknown = 0xFF,
 };
 
 inline std::string extended_key(ScanCode scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
-// F1 to F10, n from 1.
+// F1 to F12, n from 1.
 inline std::string function_key(int n) {
+    if (n >= 11) return extended_key(static_cast<ScanCode>(static_cast<int>(ScanCode::f11) + n - 11));
     return extended_key(static_cast<ScanCode>(static_cast<int>(ScanCode::f1) + n - 1));
 }
 
@@ -50,6 +57,9 @@ inline const std::string insert = extended_key(ScanCode::insert);
 inline const std::string del = extended_key(ScanCode::del);
 inline const std::string shift_tab = extended_key(ScanCode::shift_tab);
 inline const std::string f1 = function_key(1);
+inline const std::string f11 = function_key(11);
+inline const std::string f12 = function_key(12);
+inline const std::string unknown = extended_key(ScanCode::unknown);
 
 inline const std::string enter = "\r";
 inline const std::string escape = "\x1b";

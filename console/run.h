@@ -1,16 +1,19 @@
-// Runs a program on the user's terminal: checks that there is one, takes it over, and
-// gives it back as it was found however the program ends.
+// Runs a program on the user's terminal: answers --help and --version, checks that there
+// is a terminal that can show the screen, takes it over, and gives it back as it was found
+// however the program ends.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
 namespace console {
 
-// program_name: the name in capitals for the failure report. Returns the exit status.
-int run_program(int argc, char** argv, const std::string& program_name,
+// program_name: the name in capitals for the failure report. usage: what --help (or -h)
+// shows, from the synopsis to where the manual is. Returns the exit status.
+int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program);
 
 // The command line after the program name, as one text.

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/file_system.h"
 
 namespace console {
 
@@ -50,6 +52,9 @@ struct SignalState {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
+    // The signal that asked the program to end; it ends through its own end soon after.
+    volatile sig_atomic_t pending = 0;
+    volatile sig_atomic_t alarm_ignored = 0;
     int in = -1;
     int out = -1;
     termios saved{};
@@ -57,10 +62,25 @@ struct SignalState {
 };
 SignalState g_signals;
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 6> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// A program that has not come to its end this long after such a signal (it waits for a
+// lock, or reads a huge list without a look at the terminal) is ended at once.
+constexpr unsigned kEndWithinSeconds = 1;
+
+// Signals whose default ends the program and that may wait for its own end: pending lines
+// are written, a copy being made is finished or removed. The real-time ones come on top.
+constexpr std::array<int, 14> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGUSR1, SIGUSR2, SIGPIPE,
+                                                SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// Signals of a fault in the program itself (or a call that it may not make): nothing of it
+// can be trusted to go on.
+constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kMaxSignal = 65;
 std::array<struct sigaction, kMaxSignal> g_previous{};
+
+std::vector<int> ending_signals() {
+    std::vector<int> all(kEndingSignals.begin(), kEndingSignals.end());
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kMaxSignal; ++sig) all.push_back(sig);
+    return all;
+}
 
 void restore_modes_now() {
     if (!g_signals.active) return;
@@ -69,10 +89,42 @@ void restore_modes_now() {
     ::tcsetattr(g_signals.in, TCSANOW, &g_signals.saved);
 }
 
+// The way out that cannot wait: the terminal given back, no partial copy left, and the
+// signal's own default.
+[[noreturn]] void end_now(int sig) {
+    restore_modes_now();
+    remove_partial_copy_now();
+    g_signals.active = 0;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t mask;
+    ::sigemptyset(&mask);
+    ::sigaddset(&mask, sig);
+    ::sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+// Noted, for the program to end through its own end at its next look at the terminal; a
+// second signal, or the time running out, ends it at once.
+void on_ending_signal(int sig) {
+    const int saved_errno = errno;
+    const int first = g_signals.pending;
+    // An alarm that was ignored when the program started stays ignored, but for the one
+    // that says the time is out.
+    if (sig == SIGALRM && first == 0 && g_signals.alarm_ignored) return;
+    if (first != 0 || !g_signals.active) end_now(first != 0 ? first : sig);
+    g_signals.pending = sig;
+    ::alarm(kEndWithinSeconds);
+    errno = saved_errno;
+}
+
 // Gives the terminal back, then lets the signal do what it did before (end the program,
 // or the sanitizer's report of a crash).
-void on_ending_signal(int sig) {
+void on_crash_signal(int sig) {
     restore_modes_now();
+    remove_partial_copy_now();
     g_signals.active = 0;
     ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
     ::raise(sig);
@@ -113,14 +165,18 @@ void install(int sig, void (*handler)(int), int flags) {
 }
 
 void install_handlers() {
-    for (const int sig : kEndingSignals) {
-        ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
-        // A signal the shell set to be ignored (nohup) stays ignored.
-        if (g_previous[static_cast<std::size_t>(sig)].sa_handler != SIG_IGN) install(sig, on_ending_signal, 0);
+    for (const int sig : ending_signals()) {
+        auto& previous = g_previous[static_cast<std::size_t>(sig)];
+        ::sigaction(sig, nullptr, &previous);
+        // A signal the shell set to be ignored (nohup) stays ignored; the alarm is the
+        // program's own way to end in time, so it is caught anyway.
+        const bool ignored = previous.sa_handler == SIG_IGN;
+        if (sig == SIGALRM) g_signals.alarm_ignored = ignored ? 1 : 0;
+        if (!ignored || sig == SIGALRM) install(sig, on_ending_signal, 0);
     }
     for (const int sig : kCrashSignals) {
         ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
-        install(sig, on_ending_signal, SA_NODEFER);
+        install(sig, on_crash_signal, SA_NODEFER);
     }
     for (const int sig : {SIGWINCH, SIGTSTP}) ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
     // No SA_RESTART: a resize wakes a waiting poll() at once.
@@ -129,7 +185,8 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-    for (const int sig : kEndingSignals) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
+    ::alarm(0);
+    for (const int sig : ending_signals()) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
     for (const int sig : kCrashSignals) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
     for (const int sig : {SIGWINCH, SIGTSTP}) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
 }
@@ -162,6 +219,9 @@ void ScreenWriter::colours(std::string& out, const Cell& cell) {
     const int bg = ansi_background(cell.background & 7);
     if (fg == sgr_foreground_ && bg == sgr_background_) return;
     out += "\x1b[";
+    // The Linux console turns bold on with 90-97 and keeps it through 30-37, showing colours
+    // 0-7 bright: a dark colour after a bright one ends the bold first.
+    if (fg < 90 && sgr_foreground_ >= 90) out += "22;";
     if (fg != sgr_foreground_) append_number(out, fg);
     if (fg != sgr_foreground_ && bg != sgr_background_) out += ';';
     if (bg != sgr_background_) append_number(out, bg);
@@ -289,6 +349,7 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd)
     g_signals.raw = raw_modes(saved_);
     g_signals.resized = 0;
     g_signals.resumed = 0;
+    g_signals.pending = 0;
     install_handlers();
     g_signals.active = 1;
     if (::tcsetattr(in_, TCSANOW, &g_signals.raw) != 0) {
@@ -355,7 +416,12 @@ void TerminalBackend::handle_signals(const Screen& screen) {
     flush(screen);
 }
 
+void TerminalBackend::end_if_asked() {
+    if (g_signals.pending) throw ProgramEnd{0};
+}
+
 void TerminalBackend::flush(const Screen& screen) {
+    end_if_asked();
     if (g_signals.resized || g_signals.resumed) {
         handle_signals(screen);
         return;
@@ -373,6 +439,7 @@ void TerminalBackend::flush(const Screen& screen) {
 }
 
 void TerminalBackend::screen_changed(const Screen& screen) {
+    end_if_asked();
     if (--countdown_ > 0) return;
     const std::int64_t now = monotonic_ms();
     const std::int64_t since = now - last_check_ms_;
@@ -394,20 +461,22 @@ void TerminalBackend::wait_input(int timeout_ms) {
     pollfd p{in_, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeout_ms);
     catch_up_clock();
+    end_if_asked();
     if (ready <= 0) return;
-    if ((p.revents & POLLIN) == 0) {
-        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw ProgramEnd{0};  // the terminal hung up
-        return;
-    }
+    // The terminal is gone (it hung up, or its input has ended: in raw mode a read finds
+    // at least a byte once poll says there is one): the program ends as on a hang-up.
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw ProgramEnd{0};
+    if ((p.revents & POLLIN) == 0) return;
     char buffer[512];
     const ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0)
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    else if (n < 0 && errno == EIO)
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         throw ProgramEnd{0};
 }
 
 std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
+    end_if_asked();
     handle_signals(screen);
     if (!wait) {
         // One poll, which returns at once when a key is there: a program that polls while
@@ -453,10 +522,27 @@ void TerminalBackend::sleep(const Screen& screen, double seconds) {
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return;
         const std::int64_t slice = std::min<std::int64_t>(left, kSleepSliceMs);
-        timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>(slice % 1000) * 1000000L};
-        ::nanosleep(&ts, nullptr);  // a signal cuts it short; the loop goes on to the deadline
+        // Asleep, but awake to a terminal that goes away; a signal cuts it short, and the
+        // loop goes on to the deadline.
+        pollfd p{in_, 0, 0};
+        if (::poll(&p, 1, static_cast<int>(slice)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            throw ProgramEnd{0};
+        end_if_asked();
         handle_signals(screen);
     }
+}
+
+int TerminalBackend::ending_signal() { return g_signals.pending; }
+
+void TerminalBackend::end_with(int sig) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t mask;
+    ::sigemptyset(&mask);
+    ::sigaddset(&mask, sig);
+    ::sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+    ::raise(sig);
 }
 
 void TerminalBackend::finish(const Screen& screen) {

@@ -69,7 +69,15 @@ public:
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
 
+    // The signal that asked the program to end (0 when none came): once the program has
+    // come to its end and given the terminal back, it ends with end_with that signal, so
+    // that whoever started it learns what ended it.
+    static int ending_signal();
+    static void end_with(int sig);
+
 private:
+    // A signal has asked the program to end: it ends as end_program would (ProgramEnd).
+    static void end_if_asked();
     void handle_signals(const Screen& screen);
     void read_size();
     void wait_input(int timeout_ms);

@@ -4,8 +4,9 @@
 // by; any other byte feeds the next (its low five bits + 1) bytes, and with bit 6 set also
 // tries a lone Escape once the decoder has nothing waiting. Whatever comes:
 //  - every key is one byte other than NUL, or NUL and a scan code of the PC key table
-//    (arrows, Home, End, Page Up/Down, Insert, Delete, F1-F10, Shift+Tab); a key that has
-//    no code page 437 byte comes as "?" marked unmappable;
+//    (arrows, Home, End, Page Up/Down, Insert, Delete, F1-F12, Shift+Tab, and the code of a
+//    whole sequence that names none of them); a key that has no code page 437 byte comes
+//    as "?" marked unmappable;
 //  - no more keys come out than bytes went in, and nothing is still waiting once 50 ms
 //    have gone by since the last bytes (ms_until_settled never says more than 50);
 //  - what waits is never longer than a key sequence can be: bytes wait only when an ESC is
@@ -29,7 +30,7 @@ using fuzz::shown;
 
 // No key sequence is longer; a longer run is not a key.
 constexpr std::size_t kLongestSequence = 32;
-constexpr std::string_view kScanCodes = "HPMKGOIQRS;<=>?@ABCD\x0F";
+constexpr std::string_view kScanCodes = "HPMKGOIQRS;<=>?@ABCD\x0F\x85\x86\xFF";
 
 bool is_pc_key(const console::Key& key) {
     if (key.unmappable) return key.code == "?";

@@ -1,6 +1,7 @@
-// The message rewrite of both pickers: timed.msg comes from the input, ZaskTag and then
-// ZaskLine are run in-process on the headless console in a scratch folder up to their
-// confirmation, and the new timed.msg is held against the rules.
+// The message rewrite of both pickers: timed.msg comes from the input, ZaskTag and
+// ZaskLine are each run on it in-process on the headless console in a scratch folder up to
+// their confirmation, then each on the other's result, and every new timed.msg is held
+// against the rules (M below is the message each run was given).
 //
 // Input: byte 0 holds the brag switch (bit 0) and whether filler lines come first (bits 1
 // and 2 both set), ending bits 3-7 bytes before the end of the first 64 KiB, so that what
@@ -93,8 +94,9 @@ std::string marker_for(std::string_view m) {
 
 // ---- the rules, read the slow way -----------------------------------------------------
 
-// The scanner: each line taken byte by byte up to its CR; when nothing is left after a
-// byte, the bytes so far are the final line (the end test comes before the CR test).
+// The scanner: each line taken byte by byte up to its CR, and the LF right after that CR
+// with it; when nothing is left after a byte (or after that LF), the bytes so far are the
+// final line (the end test comes before the CR test).
 template <class Actions>
 void scan(std::string_view m, Actions& actions) {
     std::size_t pos = 0;
@@ -103,6 +105,7 @@ void scan(std::string_view m, Actions& actions) {
         bool final = pos == m.size();
         while (!final) {
             const char c = m[pos++];
+            if (c == '\r' && pos < m.size() && m[pos] == '\n') ++pos;
             if (pos == m.size())
                 final = true;
             else if (c == '\r')
@@ -145,16 +148,16 @@ struct TagRules {
         }
         out += insert + kCrLf + kCrLf;
         out += line;
-        // A lone LF is what is left of the origin line's CR LF.
-        if (following == "\n")
-            out += following;
-        else if (!following.empty())
-            out += following + kCrLf;
+        if (!following.empty()) out += following + kCrLf;
         return false;
     }
     void final_line(std::string_view line) {
         if (is_origin(line)) {
             out += insert;
+            if (line.back() == '\r' || line.ends_with(kCrLf)) {
+                out += line;
+                return;
+            }
             out += ends_a_line(line.back()) ? line.substr(0, line.size() - 1) : line;
             out += '\r';
             return;
@@ -288,6 +291,26 @@ void check_tag_shape(std::string_view m, std::string_view o, bool brag, const st
            [&] { return "bytes of the message were lost or added" + context(); });
 }
 
+// What is wrong with O read as A N B, N beginning at `at` and the new origin line itself at
+// `line_at` ("" when nothing is).
+std::string origin_shape_fault(std::string_view m, std::string_view o, std::size_t at, std::size_t line_at,
+                               const std::string& origin) {
+    const bool appended = at < line_at;
+    const std::string_view before = o.substr(0, at);
+    const std::string_view after = o.substr(line_at + origin.size() + 2);
+    if (!(as_lines(m) + "\r").starts_with(as_lines(before)))
+        return "the message before the new line is not the old one, unchanged and in order";
+    const std::string all = plain_bytes(m);
+    const std::string head = plain_bytes(before);
+    const std::string tail = plain_bytes(after);
+    if (!all.starts_with(head) || all.size() < head.size() + tail.size() || !all.ends_with(tail))
+        return "bytes of the message were lost, added or moved";
+    const std::string gone = all.substr(head.size(), all.size() - head.size() - tail.size());
+    if (!(gone.empty() || gone.starts_with(" * Origin:") || (gone.starts_with("---") && appended && after.empty())))
+        return "more than the old origin line went: " + shown(gone);
+    return "";
+}
+
 void check_origin_shape(std::string_view m, std::string_view o, const std::string& marker, const std::string& origin,
                         const Context& context) {
     expect(count_of(o, marker) == 1 && o.find(marker) >= origin.find(marker),
@@ -295,21 +318,15 @@ void check_origin_shape(std::string_view m, std::string_view o, const std::strin
     const std::size_t line_at = o.find(marker) - origin.find(marker);
     expect(o.substr(line_at, origin.size() + 2) == origin + kCrLf,
            [&] { return "the new origin line is not as composed" + context(); });
+    // The bytes in front of the new origin line may look like the appended separator and
+    // tear line and yet be the message's own (a line read whole, then a tear line): either
+    // reading will do.
     const std::string appended_head = kSeparator + kCrLf + kTear + kCrLf;
-    const bool appended = line_at >= appended_head.size() &&
-                          o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head;
-    const std::size_t at = appended ? line_at - appended_head.size() : line_at;
-    const std::string_view before = o.substr(0, at);
-    const std::string_view after = o.substr(line_at + origin.size() + 2);
-    check_kept_in_order(m, before, context);
-    const std::string all = plain_bytes(m);
-    const std::string head = plain_bytes(before);
-    const std::string tail = plain_bytes(after);
-    expect(all.starts_with(head) && all.size() >= head.size() + tail.size() && all.ends_with(tail),
-           [&] { return "bytes of the message were lost, added or moved" + context(); });
-    const std::string gone = all.substr(head.size(), all.size() - head.size() - tail.size());
-    expect(gone.empty() || gone.starts_with(" * Origin:") || (gone.starts_with("---") && appended && after.empty()),
-           [&] { return "more than the old origin line went: " + shown(gone) + context(); });
+    const bool looks_appended = line_at >= appended_head.size() &&
+                                o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head;
+    std::string fault = origin_shape_fault(m, o, line_at, line_at, origin);
+    if (!fault.empty() && looks_appended) fault = origin_shape_fault(m, o, line_at - appended_head.size(), line_at, origin);
+    expect(fault.empty(), [&] { return fault + context(); });
 }
 
 // ---- the runs -------------------------------------------------------------------------
@@ -366,8 +383,38 @@ std::string filler(std::size_t size) {
     return out;
 }
 
+// ZaskTag on the message: checked against the rules and the shape; returns the new message.
+std::string check_zasktag(const std::string& message, bool brag, const std::string& program) {
+    const std::string_view m = fuzz::before_ctrl_z(message);
+    const std::string marker = marker_for(m);
+    const std::string tagline = "... " + kTagWord + marker;
+    const std::string out = rewrite_with_zasktag(message, brag, kTagWord + marker);
+    const Context context{program + ", brag " + (brag ? "on" : "off"), m, out};
+    const std::string expected = expected_tag(m, brag, tagline);
+    expect(out == expected,
+           [&] { return "ZaskTag's new message is not as the rules say" + context() + "\n  rules   " + shown(expected); });
+    check_tag_shape(m, out, brag, marker, tagline, context);
+    return out;
+}
+
+// ZaskLine on the message, the same way.
+std::string check_zaskline(const std::string& message, const std::string& program) {
+    const std::string_view m = fuzz::before_ctrl_z(message);
+    const std::string marker = marker_for(m);
+    const std::string origin = " * Origin: " + kOriginWord + marker + " (" + kAddress + ")";
+    const std::string out = rewrite_with_zaskline(message, kOriginWord + marker);
+    const Context context{program, m, out};
+    const std::string expected = expected_origin(m, origin);
+    expect(out == expected,
+           [&] { return "ZaskLine's new message is not as the rules say" + context() + "\n  rules   " + shown(expected); });
+    check_origin_shape(m, out, marker, origin, context);
+    return out;
+}
+
 }  // namespace
 
+// Each picker on the message, then each on the other's result (whose lines the programs
+// wrote with CR LF), every run held against the rules.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScratchFolder folder;
     if (size == 0) return 0;
@@ -375,26 +422,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool brag = (control & 1) != 0;
     std::string message = (control & 6) == 6 ? filler(kBufferBytes - (control >> 3)) : std::string();
     message.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string_view m = fuzz::before_ctrl_z(message);
-    const std::string marker = marker_for(m);
-
-    const std::string tagline = "... " + kTagWord + marker;
-    const std::string tag_out = rewrite_with_zasktag(message, brag, kTagWord + marker);
-    const Context tag_context{std::string("ZaskTag, brag ") + (brag ? "on" : "off"), m, tag_out};
-    const std::string tag_expected = expected_tag(m, brag, tagline);
-    expect(tag_out == tag_expected, [&] {
-        return "ZaskTag's new message is not as the rules say" + tag_context() + "\n  rules   " + shown(tag_expected);
-    });
-    check_tag_shape(m, tag_out, brag, marker, tagline, tag_context);
-
-    const std::string origin = " * Origin: " + kOriginWord + marker + " (" + kAddress + ")";
-    const std::string origin_out = rewrite_with_zaskline(message, kOriginWord + marker);
-    const Context origin_context{"ZaskLine", m, origin_out};
-    const std::string origin_expected = expected_origin(m, origin);
-    expect(origin_out == origin_expected, [&] {
-        return "ZaskLine's new message is not as the rules say" + origin_context() + "\n  rules   " +
-               shown(origin_expected);
-    });
-    check_origin_shape(m, origin_out, marker, origin, origin_context);
+    const std::string tagged = check_zasktag(message, brag, "ZaskTag");
+    const std::string placed = check_zaskline(message, "ZaskLine");
+    check_zaskline(tagged, "ZaskLine after ZaskTag");
+    check_zasktag(placed, brag, "ZaskTag after ZaskLine");
     return 0;
 }

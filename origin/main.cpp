@@ -1,6 +1,33 @@
 #include "console/run.h"
 #include "origin/zaskline.h"
 
+namespace {
+
+constexpr char kUsage[] = R"usage(Usage: zaskline [LIST]
+       zaskline --help | --version
+
+Picks an origin text from your list and an address from your address list,
+and puts the origin line " * Origin: text (address)" into the message that
+timEd is writing, timed.msg in the current directory, in the place of its
+origin line. It draws an 80x25 text screen in a terminal of at least that
+size; nothing is written into the message before you have confirmed the line.
+
+Files, in the current directory (LIST may be a path):
+  zaskline.lin  the origin texts, one per line ended by CR LF, or LIST; read
+  zaskline.add  the addresses, one per line ended by CR LF; read
+  timed.msg     the message; replaced by the new one once you confirm
+  timed.$$$     the new message while it is being written
+
+Options, each alone on the command line:
+  -h, --help     show this text and end
+  -V, --version  show the version and end
+
+The manual: man zaskline
+)usage";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    return console::run_program(argc, argv, "ZASKLINE", [](console::Console& con) { origin::ZaskLine(con).run(); });
+    return console::run_program(argc, argv, "ZASKLINE", kUsage,
+                                [](console::Console& con) { origin::ZaskLine(con).run(); });
 }

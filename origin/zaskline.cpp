@@ -37,7 +37,7 @@ class OriginActions : public picker::ScanActions {
 public:
     explicit OriginActions(const std::string& origin_line) : origin_line_(origin_line) {}
 
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line,
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line,
                            const picker::FollowingLine& following) override {
         copy.write_text(line);
         if (picker::is_origin_line(following.text)) {
@@ -49,7 +49,7 @@ public:
         return picker::Next::next_line;
     }
 
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line,
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line,
                              const picker::FollowingLine& following) override {
         copy.write_text(line);
         // A following line that could not be read, or the last one: the new origin line goes
@@ -64,7 +64,7 @@ public:
     }
 
 
-    void final_line(picker::MessageCopy& copy, std::string_view line) override {
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             copy.write_line(origin_line_);
             return;
@@ -272,17 +272,21 @@ bool ZaskLine::confirmation() {
 }
 
 void ZaskLine::place_origin() {
+    // One picker at a time: the message is locked before it is read.
+    con_.lock_file(picker::kMessageName, picker::kLockSeconds);
+    if (con_.error_number() > 0) error_screen();
     con_.open_read(picker::kMessageName, picker::kMessageChannel);
     if (con_.error_number() > 0) error_screen();
     con_.set_error_number(0);
-    con_.open_write(picker::kCopyName, picker::kCopyChannel);
+    con_.open_copy(picker::kCopyName, picker::kCopyChannel);
     if (con_.error_number() > 0) error_screen();
     con_.set_error_number(0);
 
     picker::MessageCopy copy(con_);
     OriginActions actions(origin_line_);
     copy.scan(actions);
-    // A copy that went wrong is gone and timed.msg is as it was: say so.
+    // A copy that went wrong or could not take the message's place is gone, and timed.msg
+    // is as it was: say so.
     if (copy.replace() == picker::Replacement::failed) error_screen();
     program_end();
 }
@@ -301,6 +305,8 @@ void ZaskLine::see_again_question() {
 }
 
 void ZaskLine::error_screen() {
+    // A rewrite that has begun goes no further: the next picker need not wait for the pause.
+    con_.abandon_rewrite();
     con_.print_line();
     con_.print_text("There seems to be a problem in either finding or reading one");
     con_.print_line("of ZASKLINE's data files (ZASKLINE.ADD or ZASKLINE.LIN)");

@@ -1,5 +1,7 @@
 #include "picker/message.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "console/scan.h"
@@ -9,26 +11,77 @@ namespace picker {
 namespace {
 
 constexpr char kCr = '\r';
+constexpr char kLf = '\n';
 constexpr std::string_view kTear = "---";
 constexpr std::string_view kOrigin = " * Origin:";
 constexpr std::size_t kCheckEvery = 16 * 1024;
 
 }  // namespace
 
+MessageLine::MessageLine(std::string_view head, const console::LineExtent& extent, bool text)
+    : head_(head), size_(extent.size), last_(extent.last), before_last_(extent.before_last), text_(text), extent_(extent) {
+    // A line is classed by its first bytes: those are always kept.
+    assert(head.size() == size_ || head.size() >= kOrigin.size());
+}
+
+char MessageLine::back() const {
+    assert(!empty() && (whole() || tail_known_ >= 1));
+    return last_;
+}
+
+bool MessageLine::ends_with(std::string_view suffix) const {
+    if (whole()) return head_.ends_with(suffix);
+    assert(suffix.size() <= tail_known_);
+    const char tail[2] = {before_last_, last_};
+    return std::string_view(tail, 2).ends_with(suffix);
+}
+
+MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
+    if (whole()) return MessageLine(head_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    // Only the start of a line kept in part is ever cut off; its bytes in the file are
+    // those of the line itself, so the start of them is the start of the line.
+    assert(from == 0 && !text_);
+    const std::uint64_t size = std::min(count, size_);
+    if (size <= head_.size()) return MessageLine(head_.substr(0, static_cast<std::size_t>(size)));
+    if (size == size_) return *this;
+    MessageLine start = *this;
+    start.size_ = start.extent_.length = start.extent_.size = size;
+    // Without its last byte, the one before it is its last.
+    start.tail_known_ = size + 1 == size_ && tail_known_ > 0 ? tail_known_ - 1 : 0;
+    start.last_ = before_last_;
+    return start;
+}
+
 bool is_tear_line(std::string_view line) { return line.starts_with(kTear); }
+bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 
 bool is_origin_line(std::string_view line) { return line.starts_with(kOrigin); }
+bool is_origin_line(const MessageLine& line) { return line.starts_with(kOrigin); }
 
 void MessageCopy::write_text(std::string_view bytes) { console_.write_text(out_, bytes); }
 
+void MessageCopy::write_text(const MessageLine& line) {
+    if (line.whole())
+        write_text(line.head());
+    else
+        console_.copy_extent(in_, line.extent_, line.text_, out_);
+}
+
 void MessageCopy::write_line(std::string_view text) { console_.write_line(out_, text); }
 
-void MessageCopy::keep_line(std::string_view line) {
+void MessageCopy::write_line(const MessageLine& line) {
+    write_text(line);
+    write_text("\r\n");
+}
+
+void MessageCopy::keep_line(std::string_view line) { keep_line(MessageLine(line)); }
+
+void MessageCopy::keep_line(const MessageLine& line) {
     write_text(line);
     if (!line.empty() && line.back() != '\r' && line.back() != '\n') write_text("\r");
 }
 
-Next ScanActions::other_line(MessageCopy& copy, std::string_view line) {
+Next ScanActions::other_line(MessageCopy& copy, const MessageLine& line) {
     copy.write_text(line);
     return Next::next_line;
 }
@@ -41,10 +94,29 @@ namespace {
 
 bool tear_or_origin(std::string_view rest) { return is_tear_line(rest) || is_origin_line(rest); }
 
-// Whether a tear line or an origin line begins at `begin` (a place in the bytes where a
-// line begins when it is 0 or follows a CR).
+// Whether a tear line or an origin line begins at `begin`. A line begins where the message
+// does and after each line end: a CR, or a CR and the one LF right after it.
 bool special_line_at(std::string_view bytes, std::size_t begin) {
-    return (begin == 0 || bytes[begin - 1] == kCr) && tear_or_origin(bytes.substr(begin));
+    const bool line_start = begin == 0 || bytes[begin - 1] == kCr ||
+                            (begin >= 2 && bytes[begin - 1] == kLf && bytes[begin - 2] == kCr);
+    return line_start && tear_or_origin(bytes.substr(begin));
+}
+
+// Where the last whole line of the bytes ends that is followed by at least one more byte of
+// them (0 when there is none): such a line is not the last line of the message.
+std::size_t end_of_whole_lines(std::string_view bytes) {
+    if (bytes.size() < 2) return 0;
+    const char* data = bytes.data();
+    const void* cr = ::memrchr(data, kCr, bytes.size() - 1);
+    if (cr == nullptr) return 0;
+    auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    if (data[end] != kLf) return end;
+    if (end + 1 < bytes.size()) return end + 1;
+    // A CR LF that ends the bytes: the line before it is the last one followed by more.
+    cr = ::memrchr(data, kCr, end - 1);
+    if (cr == nullptr) return 0;
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    return data[end] == kLf ? end + 1 : end;
 }
 
 // How many bytes at the start of the buffered bytes are whole lines that are neither tear
@@ -54,10 +126,8 @@ bool special_line_at(std::string_view bytes, std::size_t begin) {
 // only the lines they begin are looked at closer. Each line looked at ends before
 // the limit, so the look needs no more bytes.
 std::size_t plain_lines(std::string_view bytes) {
-    if (bytes.size() < 2) return 0;
-    const void* last_cr = ::memrchr(bytes.data(), kCr, bytes.size() - 1);
-    if (last_cr == nullptr) return 0;
-    const auto limit = static_cast<std::size_t>(static_cast<const char*>(last_cr) - bytes.data()) + 1;
+    const std::size_t limit = end_of_whole_lines(bytes);
+    if (limit == 0) return 0;
     const char* data = bytes.data();
     constexpr std::size_t kStarAt = 1;
     // A dash at `at` that begins a tear line, or a star that is kStarAt bytes into an origin line.
@@ -81,7 +151,7 @@ bool MessageCopy::copy_plain_lines(ScanActions& actions) {
         const std::string_view bytes = console_.peek_bytes(in_);
         const std::size_t done = plain_lines(bytes);
         if (done == 0) return true;
-        const std::string_view lines = bytes.substr(0, done);
+        const MessageLine lines(bytes.substr(0, done));
         const Next next = actions.other_line(*this, lines);
         console_.skip_bytes(in_, done);
         if (failed()) return false;
@@ -94,24 +164,29 @@ void MessageCopy::scan(ScanActions& actions) {
         if (!copy_plain_lines(actions)) return;
         line_.clear();
         // Nothing left at the start of a line leaves an empty final line.
-        const bool got = console_.read_through(in_, kCr, line_);
+        console::LineExtent extent;
+        const bool got = console_.read_through(in_, kCr, line_, kHeldBytes, &extent);
+        if (got && extent.last == kCr) take_lf(extent);
+        const MessageLine line = got ? MessageLine(line_, extent, false) : MessageLine();
         if (!got || console_.at_end(in_)) {
-            if (!failed()) actions.final_line(*this, line_);
+            if (!failed()) actions.final_line(*this, line);
             return;
         }
         Next next = Next::next_line;
-        if (is_tear_line(line_) || is_origin_line(line_)) {
-            const bool tear = is_tear_line(line_);
-            following_.text.clear();
-            following_.read = console_.read_line(in_, following_.text);
+        if (is_tear_line(line) || is_origin_line(line)) {
+            const bool tear = is_tear_line(line);
+            following_text_.clear();
+            console::LineExtent following;
+            following_.read = console_.read_line(in_, following_text_, kHeldBytes, &following);
+            following_.text = following_.read ? MessageLine(following_text_, following, true) : MessageLine();
             following_.at_end = console_.at_end(in_);
-            next = tear ? actions.tear_line(*this, line_, following_) : actions.origin_line(*this, line_, following_);
+            next = tear ? actions.tear_line(*this, line, following_) : actions.origin_line(*this, line, following_);
         } else {
-            next = actions.other_line(*this, line_);
+            next = actions.other_line(*this, line);
         }
         // A copy that has already gone wrong is thrown away, so reading on is of no use.
         // Reads and writes fail a buffer at a time, so a look now and then finds it.
-        unchecked_ += line_.size();
+        unchecked_ += static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), kCheckEvery));
         if (unchecked_ >= kCheckEvery) {
             unchecked_ = 0;
             if (failed()) return;
@@ -124,30 +199,42 @@ void MessageCopy::scan(ScanActions& actions) {
     }
 }
 
+// The one LF right after a line's CR ends the line with it (of a line kept only in part,
+// it joins the line where it stands in the message).
+void MessageCopy::take_lf(console::LineExtent& extent) {
+    const std::string_view next = console_.peek_bytes(in_);
+    if (next.empty() || next.front() != kLf) return;
+    if (line_.size() == extent.size) line_ += kLf;
+    ++extent.length;
+    ++extent.size;
+    extent.before_last = extent.last;
+    extent.last = kLf;
+    console_.skip_bytes(in_, 1);
+}
+
+// Everything after the scan's end as it is, a buffer at a time.
 void MessageCopy::copy_rest() {
     for (;;) {
-        line_.clear();
-        if (!console_.read_through(in_, kCr, line_)) return;
-        write_text(line_);
-        unchecked_ += line_.size();
-        if (unchecked_ >= kCheckEvery) {
-            unchecked_ = 0;
-            if (failed()) return;
-        }
+        const std::string_view bytes = console_.peek_bytes(in_);
+        if (bytes.empty()) return;
+        write_text(bytes);
+        console_.skip_bytes(in_, bytes.size());
+        if (failed()) return;
     }
 }
 
 Replacement MessageCopy::replace() {
     bool whole = !failed();
     if (whole) whole = console_.sync_file(out_);
-    failed_ = !whole;
     console_.close_file(in_);
-    console_.close_file(out_);
+    if (!console_.close_file(out_)) whole = false;
+    failed_ = !whole;
     if (!whole) {
-        console_.delete_file(kCopyName);
+        console_.abandon_rewrite();
         return Replacement::failed;
     }
-    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::kept;
+    // The copy takes the message's place, or is removed.
+    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::failed;
     return Replacement::replaced;
 }
 

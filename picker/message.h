@@ -7,20 +7,27 @@
 //   2. write anything that goes in front of the message (ZaskTag's kludge line) through
 //      MessageCopy::write_line;
 //   3. call MessageCopy::scan with its own ScanActions. The scanner cuts the message into
-//      lines at each CR and hands each line to exactly one action:
+//      lines at each CR (a CR and the one LF right after it end a line together; a LF
+//      anywhere else is an ordinary byte) and hands each line to exactly one action, as a
+//      MessageLine:
 //        tear_line   - a complete line beginning "---"; the line after it is already read
 //        origin_line - a complete line beginning " * Origin:"; the line after it is read too
 //        other_line  - any other complete line; a run of such lines may come in one call,
-//                      each with its CR
+//                      each with its line end
 //        final_line  - the bytes after the last line end taken, up to the end of the
-//                      message (may be empty); the scan always ends after it
+//                      message (may be empty; a CR, or a CR LF, that ends the message is
+//                      its line end); the scan always ends after it
 //      An action writes through the MessageCopy it is given and returns what comes next:
 //      the next line, the end of the scan (nothing more is read or copied), or an
 //      unchanged copy of the rest of the message followed by the end of the scan;
 //   4. call MessageCopy::replace, which closes both channels and either puts timed.$$$ in
 //      the place of timed.msg or leaves timed.msg exactly as it was.
+// Before step 1, the program takes the message's lock (console lock_file), so that one
+// picker at a time rewrites a message: a second one waits, then copies the first one's
+// result. Step 1 then creates timed.$$$ with console open_copy.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,11 +39,61 @@ inline constexpr std::string_view kMessageName = "timed.msg";
 inline constexpr std::string_view kCopyName = "timed.$$$";
 inline constexpr int kMessageChannel = 1;
 inline constexpr int kCopyChannel = 2;
+// How long a picker waits for another one that rewrites the message.
+inline constexpr double kLockSeconds = 10;
+// Of a longer line, the scanner keeps only this much in memory: the rest is copied from
+// timed.msg in pieces when the line is written.
+inline constexpr std::size_t kHeldBytes = 256 * 1024;
+
+// A line as the scanner hands it over: its bytes, or, of a line longer than kHeldBytes, its
+// first kHeldBytes bytes, the rest standing in timed.msg. It is tested, cut and written
+// (through MessageCopy) as its bytes would be. It lasts until its action returns.
+class MessageLine {
+public:
+    MessageLine() = default;
+    // A line of these bytes.
+    explicit MessageLine(std::string_view bytes)
+        : head_(bytes),
+          size_(bytes.size()),
+          last_(bytes.empty() ? '\0' : bytes.back()),
+          before_last_(bytes.size() < 2 ? '\0' : bytes[bytes.size() - 2]) {}
+    // A line read from the message: the bytes kept of it, and where all of it stands
+    // (read whole, `text`: its NULs are not part of it).
+    MessageLine(std::string_view head, const console::LineExtent& extent, bool text);
+
+    // All of the bytes when whole(), else the first kHeldBytes of them.
+    std::string_view head() const { return head_; }
+    bool whole() const { return head_.size() == size_; }
+    std::uint64_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    bool starts_with(std::string_view prefix) const { return head_.starts_with(prefix); }
+    // Of a line that is not whole, only its last two bytes are known.
+    bool ends_with(std::string_view suffix) const;
+    char back() const;
+    // The bytes from `from` on, `count` of them at most; of a line that is not whole only
+    // its first bytes (from 0).
+    MessageLine substr(std::uint64_t from, std::uint64_t count) const;
+    friend bool operator==(const MessageLine& line, std::string_view bytes) {
+        return line.whole() && line.head_ == bytes;
+    }
+
+private:
+    friend class MessageCopy;
+    std::string_view head_;
+    std::uint64_t size_ = 0;
+    char last_ = 0;
+    char before_last_ = 0;
+    std::size_t tail_known_ = 2;  // of a line not whole: how many of its last bytes are known
+    bool text_ = false;
+    console::LineExtent extent_;
+};
 
 // "---", "--- text" and a row of dashes all count.
 bool is_tear_line(std::string_view line);
+bool is_tear_line(const MessageLine& line);
 // Exactly " * Origin:" in the first ten bytes.
 bool is_origin_line(std::string_view line);
+bool is_origin_line(const MessageLine& line);
 
 // What an action wants after it has written its line.
 enum class Next {
@@ -47,30 +104,31 @@ enum class Next {
 
 // The line read whole (console read_line) after a tear line or an origin line.
 struct FollowingLine {
-    std::string text;     // without its line end; empty when the read failed
+    MessageLine text;     // without its line end; empty when the read failed
     bool read = false;    // the read delivered a line
     bool at_end = false;  // nothing of the message is left after it
 };
 
 class MessageCopy;
 
-// One program's actions. `line` holds the line's bytes exactly as read, its CR included.
+// One program's actions. `line` holds the line's bytes exactly as read, its line end (the
+// CR, or the CR LF) included.
 class ScanActions {
 public:
     virtual ~ScanActions() = default;
-    virtual Next tear_line(MessageCopy& copy, std::string_view line, const FollowingLine& following) = 0;
-    virtual Next origin_line(MessageCopy& copy, std::string_view line, const FollowingLine& following) = 0;
+    virtual Next tear_line(MessageCopy& copy, const MessageLine& line, const FollowingLine& following) = 0;
+    virtual Next origin_line(MessageCopy& copy, const MessageLine& line, const FollowingLine& following) = 0;
     // Copies the lines as they are; a program rarely needs anything else here.
-    virtual Next other_line(MessageCopy& copy, std::string_view line);
-    virtual void final_line(MessageCopy& copy, std::string_view line) = 0;
+    virtual Next other_line(MessageCopy& copy, const MessageLine& line);
+    virtual void final_line(MessageCopy& copy, const MessageLine& line) = 0;
 };
 
 // How the replacement came out.
 enum class Replacement {
-    replaced,  // timed.$$$ now is timed.msg, with the old file's permission bits
-    kept,      // timed.msg could not be deleted (no write permission bit) or renamed over:
-               // both files stay as they are
-    failed,    // a write to timed.$$$ or a read of timed.msg failed: timed.$$$ is removed
+    replaced,  // timed.$$$ now is timed.msg, with the old file's permission bits, owner and
+               // group (where the user may give them)
+    failed,    // a write to timed.$$$ or a read of timed.msg failed, or timed.$$$ could not
+               // take its place (a read-only timed.msg among others): timed.$$$ is removed
                // and timed.msg is exactly as it was
 };
 
@@ -83,11 +141,14 @@ public:
 
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
+    void write_text(const MessageLine& line);
     // The text followed by CR LF.
     void write_line(std::string_view text);
+    void write_line(const MessageLine& line);
     // A last line kept as it is, ended by a CR when it is not empty and ends in neither CR
     // nor LF, so that what is written after it starts a line of its own.
     void keep_line(std::string_view line);
+    void keep_line(const MessageLine& line);
 
     // Runs the scanner with the program's actions until one of them ends it.
     void scan(ScanActions& actions);
@@ -103,6 +164,7 @@ public:
 
 private:
     bool copy_plain_lines(ScanActions& actions);
+    void take_lf(console::LineExtent& extent);
     void copy_rest();
 
     console::Console& console_;
@@ -111,6 +173,7 @@ private:
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at
     std::string line_;
+    std::string following_text_;
     FollowingLine following_;
 };
 

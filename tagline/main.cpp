@@ -1,6 +1,32 @@
 #include "console/run.h"
 #include "tagline/zasktag.h"
 
+namespace {
+
+constexpr char kUsage[] = R"usage(Usage: zasktag [LIST]
+       zasktag --help | --version
+
+Picks a tagline from your list and writes it into the message that timEd is
+writing, timed.msg in the current directory, just above its tear line. It
+draws an 80x25 text screen in a terminal of at least that size; nothing is
+written into the message before you have confirmed the tagline.
+
+Files, in the current directory (LIST may be a path):
+  zasktag.ini  your settings, written by zaskcfg; read
+  tag.lin      the taglines, one per line ended by CR LF, or LIST; read
+  timed.msg    the message; replaced by the new one once you confirm
+  timed.$$$    the new message while it is being written
+
+Options, each alone on the command line:
+  -h, --help     show this text and end
+  -V, --version  show the version and end
+
+The manual: man zasktag
+)usage";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    return console::run_program(argc, argv, "ZASKTAG", [](console::Console& con) { tagline::ZaskTag(con).run(); });
+    return console::run_program(argc, argv, "ZASKTAG", kUsage,
+                                [](console::Console& con) { tagline::ZaskTag(con).run(); });
 }

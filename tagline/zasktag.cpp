@@ -36,7 +36,7 @@ class TaglineActions : public picker::ScanActions {
 public:
     TaglineActions(const std::string& tagline, const std::string* brag) : tagline_(tagline), brag_(brag) {}
 
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line,
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line,
                            const picker::FollowingLine& following) override {
         const bool origin_follows = picker::is_origin_line(following.text);
         if (origin_follows) insert(copy);
@@ -46,7 +46,7 @@ public:
         return origin_follows ? picker::Next::copy_rest : picker::Next::next_line;
     }
 
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line,
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line,
                              const picker::FollowingLine& following) override {
         if (following.read && !following.at_end) {
             copy.write_text(line);
@@ -56,19 +56,21 @@ public:
         insert(copy);
         copy.write_text("\r\n\r\n");
         copy.write_text(line);
-        // The last line stays behind the origin line; a lone LF is the rest of a CR LF.
-        if (following.text == "\n")
-            copy.write_text(following.text);
-        else if (!following.text.empty())
-            copy.write_line(following.text);
+        // The last line stays behind the origin line.
+        if (!following.text.empty()) copy.write_line(following.text);
         return picker::Next::end_scan;
     }
 
 
-    void final_line(picker::MessageCopy& copy, std::string_view line) override {
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
-            copy.write_text(line.back() == '\r' || line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
+            // Ended by one CR, or by the CR LF it came with.
+            if (line.back() == '\r' || line.ends_with("\r\n")) {
+                copy.write_text(line);
+                return;
+            }
+            copy.write_text(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
             copy.write_text("\r");
             return;
         }
@@ -175,6 +177,8 @@ void ZaskTag::open_list() {
 }
 
 void ZaskTag::list_error_screen() {
+    // A rewrite that has begun goes no further: the next picker need not wait for the key.
+    con_.abandon_rewrite();
     con_.clear_screen();
     con_.print_line(" Error reading timEd's text files");
     con_.print_line(" (any key to end ZaskTag)");
@@ -293,24 +297,29 @@ void ZaskTag::see_again_question() {
 }
 
 void ZaskTag::insert_tagline() {
+    // One picker at a time: the message is locked before it is first looked at, so that the
+    // look and the copy see the same message, the one a picker before this one left.
+    if (!con_.lock_file(picker::kMessageName, picker::kLockSeconds)) list_error_screen();
     bool kludge_suppressed = false;
     if (!brag_switch_) {
         con_.open_read(picker::kMessageName, picker::kMessageChannel);
         if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
+        // Three bytes tell; a first line of any length is not held whole.
         std::string first;
-        con_.read_line(picker::kMessageChannel, first);
+        con_.read_line(picker::kMessageChannel, first, 3);
         kludge_suppressed = first.starts_with("xc:");
         con_.close_file(picker::kMessageChannel);
     }
     con_.open_read(picker::kMessageName, picker::kMessageChannel);
     if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
-    con_.open_write(picker::kCopyName, picker::kCopyChannel);
+    con_.open_copy(picker::kCopyName, picker::kCopyChannel);
     if (!con_.channel_open(picker::kCopyChannel)) list_error_screen();
 
     picker::MessageCopy copy(con_);
     if (!brag_switch_ && !kludge_suppressed) copy.write_line(kludge_line_);
     TaglineActions actions(chosen_tagline_, brag_switch_ ? &brag_line_ : nullptr);
     copy.scan(actions);
+    // The message as it was, and nothing beside it: say so.
     if (copy.replace() == picker::Replacement::failed) list_error_screen();
     orderly_end();
 }

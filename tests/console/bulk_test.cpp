@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/scan.h"
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -40,29 +41,18 @@ std::vector<std::string> model_lines(std::string_view bytes) {
     return lines;
 }
 
-class Bytes {
-public:
-    explicit Bytes(std::uint32_t seed) : state_(seed) {}
-    std::uint32_t below(std::uint32_t n) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return (state_ >> 8) % n;
-    }
-    std::string text(std::size_t size) {
-        std::string out;
-        for (std::size_t k = 0; k < size; ++k) out += static_cast<char>('a' + below(26));
-        return out;
-    }
-
-private:
-    std::uint32_t state_;
-};
+std::string letters(testing_support::TestRandom& random, std::size_t size) {
+    std::string out;
+    for (std::size_t k = 0; k < size; ++k) out += static_cast<char>('a' + random.below(26));
+    return out;
+}
 
 // About 300 KB of lines: several buffers of the console's reading (64 KiB), with line ends
 // falling everywhere in them.
 std::string many_lines(std::uint32_t seed, const std::vector<std::string>& ends, std::size_t size = 300000) {
-    Bytes random(seed);
+    testing_support::TestRandom random(seed);
     std::string out;
-    while (out.size() < size) out += random.text(random.below(150)) + ends[random.below(static_cast<std::uint32_t>(ends.size()))];
+    while (out.size() < size) out += letters(random, random.below(150)) + ends[random.below(static_cast<std::uint32_t>(ends.size()))];
     return out;
 }
 
@@ -206,7 +196,7 @@ TEST_F(BulkTest, PlainLinesTakenWholeGiveTheLinesOfTheRules) {
 // The scans sixteen bytes at a time find what the plain loops find, wherever the bytes
 // stand.
 TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
-    Bytes random(31);
+    testing_support::TestRandom random(31);
     const std::string bytes = std::string("ab\r\n\x1a", 5) + '\0';
     for (int round = 0; round < 20000; ++round) {
         std::string text(random.below(300), 'x');
@@ -264,19 +254,19 @@ TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {
 }
 
 TEST_F(BulkTest, BigAndSmallWritesKeepEveryByteInOrder) {
-    Bytes random(21);
+    testing_support::TestRandom random(21);
     std::string want;
     con.open_write("out.txt", 2);
     for (const std::size_t size : {1u, 70000u, 3u, 200000u, 16383u, 16384u, 65536u, 131072u, 5u, 262144u, 300000u,
                                    2u, 65535u, 262143u, 1u, 40000u, 40000u, 40000u, 7u, 524288u}) {
-        const std::string piece = random.text(size);
+        const std::string piece = letters(random, size);
         con.write_text(2, piece);
         want += piece;
         con.write_line(2, "line");
         want += "line\r\n";
     }
     EXPECT_TRUE(con.sync_file(2));
-    const std::string last = random.text(100000) + "tail";
+    const std::string last = letters(random, 100000) + "tail";
     con.write_text(2, last);
     want += last;
     con.close_file(2);

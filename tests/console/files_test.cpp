@@ -115,6 +115,44 @@ TEST_F(FilesTest, WritingAndEmptying) {
     EXPECT_EQ(con.error_number(), 0);
 }
 
+// Writes below, at and above the sizes the channel's buffer works with, and syncs in between
+// (a sync writes out a buffer that is only partly filled): every byte reaches the file once,
+// in order.
+TEST_F(FilesTest, WritesAroundSyncsKeepEveryByteOnce) {
+    constexpr std::size_t kSync = 0;  // a step that syncs instead of writing
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> steps;  // bytes written, or kSync
+    };
+    const std::vector<Case> cases = {
+        {"WriteAfterASyncOfAPartBuffer", {10, kSync, 70000}},
+        {"BigWriteAfterASyncOfAPartBuffer", {10, kSync, 600000}},
+        {"SyncOfAnEmptyBuffer", {kSync, 65536, kSync, 1}},
+        {"UpToABoundaryAfterASync", {262143, kSync, 262145}},
+        {"SyncsBetweenSmallAndBigWrites", {1, kSync, 1, kSync, 262144, kSync, 3, 100000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        con.open_write("out.txt", 2);
+        std::string want;
+        for (const std::size_t step : c.steps) {
+            if (step == kSync) {
+                EXPECT_TRUE(con.sync_file(2));
+                continue;
+            }
+            std::string piece(step, '\0');
+            for (std::size_t i = 0; i < step; ++i) piece[i] = static_cast<char>('a' + (want.size() + i) % 23);
+            con.write_text(2, piece);
+            want += piece;
+        }
+        con.close_file(2);
+        EXPECT_EQ(con.error_number(), 0);
+        const std::string got = read_file("out.txt");
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
+}
+
 TEST_F(FilesTest, CloseOfAClosedChannelIsNoError) {
     con.close_file(7);
     EXPECT_EQ(con.error_number(), 0);

@@ -23,7 +23,7 @@ std::vector<std::string> drain(KeyDecoder& decoder) {
 }
 
 struct SequenceCase {
-    const char* name;
+    std::string name;
     std::string bytes;
     std::vector<std::string> keys;
 };
@@ -57,51 +57,118 @@ TEST_P(Sequences, ByteByByte) {
 
 const std::string E = "\x1b";
 
+// The PC key of each key name of the tables below.
+std::string pc(const std::string& key) {
+    static const std::vector<std::pair<std::string, std::string>> kPc = {
+        {"Up", ext('H')},       {"Down", ext('P')},     {"Right", ext('M')},    {"Left", ext('K')},
+        {"Home", ext('G')},     {"End", ext('O')},      {"PageUp", ext('I')},   {"PageDown", ext('Q')},
+        {"Insert", ext('R')},   {"Delete", ext('S')},   {"F1", ext(';')},       {"F2", ext('<')},
+        {"F3", ext('=')},       {"F4", ext('>')},       {"F5", ext('?')},       {"F6", ext('@')},
+        {"F7", ext('A')},       {"F8", ext('B')},       {"F9", ext('C')},       {"F10", ext('D')},
+        {"F11", ext('\x85')},   {"F12", ext('\x86')},   {"ShiftTab", ext('\x0f')}, {"Backspace", "\b"},
+        {"Enter", "\r"},        {"Tab", "\t"},          {"Unknown", ext('\xff')},
+    };
+    // The longest name that ends the key's name ("PageUp", not "Up").
+    const std::pair<std::string, std::string>* found = nullptr;
+    for (const auto& entry : kPc)
+        if (key.ends_with(entry.first) && (found == nullptr || entry.first.size() > found->first.size())) found = &entry;
+    if (found == nullptr) ADD_FAILURE() << "no PC key for " << key;
+    return found == nullptr ? std::string() : found->second;
+}
+
+// What each terminal sends for the keys the programs know, by key name (a modifier in front
+// of the name is swallowed with the sequence). "Unknown" marks whole sequences of keys the
+// programs do not know: each is one key of its own.
+struct TerminalKeys {
+    const char* terminal;
+    std::vector<std::pair<const char*, std::string>> keys;
+};
+
+// The keys every one of them sends alike.
+const std::vector<std::pair<const char*, std::string>> kCommon = {
+    {"PageUp", E + "[5~"}, {"PageDown", E + "[6~"}, {"F6", E + "[17~"},  {"F7", E + "[18~"},
+    {"F8", E + "[19~"},    {"F9", E + "[20~"},      {"F10", E + "[21~"}, {"F11", E + "[23~"},
+    {"F12", E + "[24~"},   {"Backspace", "\x7f"},   {"Enter", "\r"},     {"Tab", "\t"},
+};
+
+const std::vector<TerminalKeys> kTerminals = {
+    {"Xterm",
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[H"},
+      {"End", E + "[F"}, {"Insert", E + "[2~"}, {"Delete", E + "[3~"}, {"F1", E + "OP"}, {"F2", E + "OQ"},
+      {"F3", E + "OR"}, {"F4", E + "OS"}, {"F5", E + "[15~"}, {"ShiftTab", E + "[Z"},
+      {"ShiftUp", E + "[1;2A"}, {"CtrlLeft", E + "[1;5D"}, {"CtrlHome", E + "[1;5H"}, {"ShiftEnd", E + "[1;2F"},
+      {"CtrlPageUp", E + "[5;5~"}, {"ShiftDelete", E + "[3;2~"}, {"AltInsert", E + "[2;3~"},
+      {"ShiftF1", E + "[1;2P"}, {"CtrlF4", E + "[1;5S"}, {"ShiftF5", E + "[15;2~"}, {"CtrlF12", E + "[24;5~"},
+      {"ColonCtrlUp", E + "[1:5A"}, {"OldShiftF1", E + "O2P"}}},
+    {"XtermApplication",  // after ESC [ ? 1 h and ESC =
+     {{"Up", E + "OA"}, {"Down", E + "OB"}, {"Right", E + "OC"}, {"Left", E + "OD"}, {"Home", E + "OH"},
+      {"End", E + "OF"}, {"KeypadEnter", E + "OM"}}},
+    {"Linux",
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[1~"},
+      {"End", E + "[4~"}, {"Insert", E + "[2~"}, {"Delete", E + "[3~"}, {"F1", E + "[[A"}, {"F2", E + "[[B"},
+      {"F3", E + "[[C"}, {"F4", E + "[[D"}, {"F5", E + "[[E"}, {"ShiftTab", E + "\t"},
+      {"AppUp", E + "OA"}, {"AppLeft", E + "OD"}, {"Keypad5Unknown", E + "[G"}, {"ShiftF3Unknown", E + "[25~"}}},
+    {"Rxvt",
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[7~"},
+      {"End", E + "[8~"}, {"Insert", E + "[2~"}, {"Delete", E + "[3~"}, {"F1", E + "[11~"}, {"F2", E + "[12~"},
+      {"F3", E + "[13~"}, {"F4", E + "[14~"}, {"F5", E + "[15~"}, {"ShiftTab", E + "[Z"}, {"AppUp", E + "OA"},
+      {"KeypadEnter", E + "OM"}, {"ShiftUp", E + "[a"}, {"ShiftDown", E + "[b"}, {"ShiftRight", E + "[c"},
+      {"ShiftLeft", E + "[d"}, {"CtrlUp", E + "Oa"}, {"CtrlDown", E + "Ob"}, {"CtrlRight", E + "Oc"},
+      {"CtrlLeft", E + "Od"}, {"ShiftHome", E + "[7$"}, {"CtrlHome", E + "[7^"}, {"CtrlShiftHome", E + "[7@"},
+      {"ShiftInsert", E + "[2$"}, {"CtrlDelete", E + "[3^"}, {"CtrlShiftPageUp", E + "[5@"}, {"CtrlF1", E + "[11^"}}},
+    {"St",  // its keypad in numeric mode, as the programs leave it
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[H"},
+      {"End", E + "[4~"}, {"Insert", E + "[4h"}, {"Delete", E + "[P"}, {"F1", E + "OP"}, {"F2", E + "OQ"},
+      {"F3", E + "OR"}, {"F4", E + "OS"}, {"F5", E + "[15~"}, {"ShiftTab", E + "[Z"}, {"AppUp", E + "OA"},
+      {"AppHome", E + "[1~"}, {"KeypadApplicationInsert", E + "[2~"}, {"KeypadApplicationDelete", E + "[3~"},
+      {"KeypadApplicationEnter", E + "OM"}, {"ShiftF1", E + "[1;2P"}, {"ShiftUp", E + "[1;2A"},
+      {"AppShiftHome", E + "[1;2H"}, {"CtrlDeleteUnknown", E + "[M"}, {"ShiftDeleteUnknown", E + "[2K"},
+      {"ShiftHomeUnknown", E + "[2J"}, {"CtrlEndUnknown", E + "[J"}, {"ShiftEndUnknown", E + "[K"},
+      {"CtrlInsertUnknown", E + "[L"}, {"ShiftInsertUnknown", E + "[4l"}, {"Keypad5Unknown", E + "[E"}}},
+    {"Tmux",
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[1~"},
+      {"End", E + "[4~"}, {"Insert", E + "[2~"}, {"Delete", E + "[3~"}, {"F1", E + "OP"}, {"F2", E + "OQ"},
+      {"F3", E + "OR"}, {"F4", E + "OS"}, {"F5", E + "[15~"}, {"ShiftTab", E + "[Z"}, {"KeypadEnter", "\n"},
+      {"AppUp", E + "OA"}, {"AppDown", E + "OB"}, {"AppRight", E + "OC"}, {"AppLeft", E + "OD"},
+      {"AppKeypadEnter", E + "OM"}, {"AppKeypad5Unknown", E + "Ou"}}},
+    {"Screen",
+     {{"Up", E + "[A"}, {"Down", E + "[B"}, {"Right", E + "[C"}, {"Left", E + "[D"}, {"Home", E + "[1~"},
+      {"End", E + "[4~"}, {"Insert", E + "[2~"}, {"Delete", E + "[3~"}, {"F1", E + "OP"}, {"F2", E + "OQ"},
+      {"F3", E + "OR"}, {"F4", E + "OS"}, {"F5", E + "[15~"}, {"ShiftTab", E + "[Z"}, {"AppUp", E + "OA"},
+      {"AppDown", E + "OB"}, {"AppRight", E + "OC"}, {"AppLeft", E + "OD"}}},
+};
+
+std::vector<SequenceCase> terminal_cases() {
+    std::vector<SequenceCase> cases;
+    for (const auto& terminal : kTerminals) {
+        auto keys = terminal.keys;
+        if (std::string(terminal.terminal) != "XtermApplication") keys.insert(keys.end(), kCommon.begin(), kCommon.end());
+        for (const auto& [key, bytes] : keys) {
+            cases.push_back(SequenceCase{std::string(terminal.terminal) + key, bytes, {pc(key)}});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Sequences, ::testing::ValuesIn(terminal_cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, Sequences,
     ::testing::Values(
-        SequenceCase{"UpCsi", E + "[A", {ext('H')}}, SequenceCase{"UpSs3", E + "OA", {ext('H')}},
-        SequenceCase{"DownCsi", E + "[B", {ext('P')}}, SequenceCase{"DownSs3", E + "OB", {ext('P')}},
-        SequenceCase{"RightCsi", E + "[C", {ext('M')}}, SequenceCase{"RightSs3", E + "OC", {ext('M')}},
-        SequenceCase{"LeftCsi", E + "[D", {ext('K')}}, SequenceCase{"LeftSs3", E + "OD", {ext('K')}},
-        SequenceCase{"HomeCsi", E + "[H", {ext('G')}}, SequenceCase{"HomeSs3", E + "OH", {ext('G')}},
-        SequenceCase{"HomeTilde1", E + "[1~", {ext('G')}}, SequenceCase{"HomeRxvt", E + "[7~", {ext('G')}},
-        SequenceCase{"EndCsi", E + "[F", {ext('O')}}, SequenceCase{"EndSs3", E + "OF", {ext('O')}},
-        SequenceCase{"EndTilde4", E + "[4~", {ext('O')}}, SequenceCase{"EndRxvt", E + "[8~", {ext('O')}},
-        SequenceCase{"PageUp", E + "[5~", {ext('I')}}, SequenceCase{"PageDown", E + "[6~", {ext('Q')}},
-        SequenceCase{"Insert", E + "[2~", {ext('R')}}, SequenceCase{"Delete", E + "[3~", {ext('S')}},
-        SequenceCase{"F1Ss3", E + "OP", {ext(';')}}, SequenceCase{"F1Tilde", E + "[11~", {ext(';')}},
-        SequenceCase{"F1Linux", E + "[[A", {ext(';')}}, SequenceCase{"F2Ss3", E + "OQ", {ext('<')}},
-        SequenceCase{"F2Tilde", E + "[12~", {ext('<')}}, SequenceCase{"F2Linux", E + "[[B", {ext('<')}},
-        SequenceCase{"F3Ss3", E + "OR", {ext('=')}}, SequenceCase{"F3Tilde", E + "[13~", {ext('=')}},
-        SequenceCase{"F3Linux", E + "[[C", {ext('=')}}, SequenceCase{"F4Ss3", E + "OS", {ext('>')}},
-        SequenceCase{"F4Tilde", E + "[14~", {ext('>')}}, SequenceCase{"F4Linux", E + "[[D", {ext('>')}},
-        SequenceCase{"F5Tilde", E + "[15~", {ext('?')}}, SequenceCase{"F5Linux", E + "[[E", {ext('?')}},
-        SequenceCase{"F6", E + "[17~", {ext('@')}}, SequenceCase{"F7", E + "[18~", {ext('A')}},
-        SequenceCase{"F8", E + "[19~", {ext('B')}}, SequenceCase{"F9", E + "[20~", {ext('C')}},
-        SequenceCase{"F10", E + "[21~", {ext('D')}},
-        SequenceCase{"BackspaceDel", "\x7f", {"\b"}}, SequenceCase{"BackspaceCtrlH", "\b", {"\b"}},
-        SequenceCase{"EnterCr", "\r", {"\r"}}, SequenceCase{"EnterKeypad", E + "OM", {"\r"}},
-        SequenceCase{"EnterCtrlJ", "\n", {"\r"}}, SequenceCase{"Tab", "\t", {"\t"}},
-        SequenceCase{"ShiftTabCsi", E + "[Z", {ext('\x0f')}}, SequenceCase{"ShiftTabLinux", E + "\t", {ext('\x0f')}},
+        SequenceCase{"BackspaceCtrlH", "\b", {"\b"}}, SequenceCase{"EnterCtrlJ", "\n", {"\r"}},
         SequenceCase{"CtrlC", "\x03", {"\x03"}},
-        // Modifiers are swallowed with the sequence.
-        SequenceCase{"CtrlUp", E + "[1;5A", {ext('H')}}, SequenceCase{"ShiftDelete", E + "[3;2~", {ext('S')}},
-        SequenceCase{"ShiftF1", E + "[1;2P", {ext(';')}}, SequenceCase{"CtrlF4", E + "[1;5S", {ext('>')}},
-        SequenceCase{"OldXtermShiftF1", E + "O2P", {ext(';')}}, SequenceCase{"CtrlShiftHome", E + "[1;6H", {ext('G')}},
-        SequenceCase{"CtrlF5", E + "[15;5~", {ext('?')}}, SequenceCase{"ColonModifier", E + "[1:5A", {ext('H')}},
-        SequenceCase{"RxvtShiftUp", E + "[a", {ext('H')}}, SequenceCase{"RxvtCtrlLeft", E + "Od", {ext('K')}},
-        SequenceCase{"RxvtShiftInsert", E + "[2$", {ext('R')}}, SequenceCase{"RxvtCtrlDelete", E + "[3^", {ext('S')}},
-        SequenceCase{"RxvtCtrlShiftPageUp", E + "[5@", {ext('I')}},
-        // No PC key: dropped whole.
-        SequenceCase{"F11Dropped", E + "[23~", {}}, SequenceCase{"F12Dropped", E + "[24~", {}},
-        SequenceCase{"UnknownFinalDropped", E + "[5x", {}}, SequenceCase{"BareCsiPDropped", E + "[P", {}},
-        SequenceCase{"PrivateMarkerDropped", E + "[?1;2c", {}}, SequenceCase{"IntermediateDropped", E + "[1 q", {}},
-        SequenceCase{"LinuxNonKeyDropped", E + "[[Z", {}}, SequenceCase{"UnknownSs3Dropped", E + "Oz", {}},
+        // Any other whole sequence is one key that names nothing the programs know.
+        SequenceCase{"UnknownFinal", E + "[5x", {ext('\xff')}}, SequenceCase{"BareCsiQ", E + "[Q", {ext('\xff')}},
+        SequenceCase{"PrivateMarker", E + "[?1;2c", {ext('\xff')}}, SequenceCase{"Intermediate", E + "[1 q", {ext('\xff')}},
+        SequenceCase{"LinuxNonKey", E + "[[Z", {ext('\xff')}}, SequenceCase{"UnknownSs3", E + "Oz", {ext('\xff')}},
+        SequenceCase{"UnknownTilde", E + "[99~", {ext('\xff')}}, SequenceCase{"PasteStart", E + "[200~", {ext('\xff')}},
+        SequenceCase{"OtherModeSet", E + "[3h", {ext('\xff')}}, SequenceCase{"TwoUnknownAreTwoKeys", E + "[G" + E + "[E", {ext('\xff'), ext('\xff')}},
         // Escape followed by another byte: Escape, then that byte (Alt+letter).
         SequenceCase{"AltX", E + "x", {"\x1b", "x"}}, SequenceCase{"EscapeEscapeUp", E + E + "[A", {"\x1b", ext('H')}},
         // A stray control byte breaks a sequence off and counts on its own.
         SequenceCase{"BrokenByCtrlC", E + "[1\x03", {"\x03"}}, SequenceCase{"BrokenByEscape", E + "O" + E + "[B", {ext('P')}},
+        SequenceCase{"LinuxBrokenByCtrlC", E + "[[\x03", {"\x03"}},
         // Plain bytes.
         SequenceCase{"Letters", "Zy 9~", {"Z", "y", " ", "9", "~"}}, SequenceCase{"CtrlA", "\x01", {"\x01"}},
         SequenceCase{"NulDropped", std::string(1, '\0'), {}}),

@@ -1,6 +1,9 @@
 // The two answer prompts: editing keys, what the answer is taken to be, and refusals.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "support.h"
 
 namespace {
@@ -120,7 +123,7 @@ TEST_F(PromptTest, EditingKeys) {
         {"HomeAndEnd", {"b", K::home, K::insert, "a", K::end, "c"}, "abc", "> abc"},
         {"EscapeErasesAll", {"a", "b", K::escape, "z"}, "z", "> z"},
         {"TabToMultipleOf8", {"ab", K::tab, "c"}, "ab      c", "> ab      c"},
-        {"OtherExtendedKeysDoNothing", {"a", K::f1, K::page_up, "\x01", "b"}, "ab", "> ab"},
+        {"OtherExtendedKeysDoNothing", {"a", K::f1, K::page_up, K::f12, K::unknown, "\x01", "b"}, "ab", "> ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +161,64 @@ TEST_F(PromptTest, AnswerEndingAtColumn80LeavesTheWrapPending) {
     con.print_line();
     EXPECT_EQ(con.screen().row(), 2);
 }
+
+// Where the cursor shows while an answer is typed: after a byte in column 80 at the end of
+// the answer, in column 80 of that row, on every row; on a byte of the answer, on that byte.
+struct CursorCase {
+    const char* name;
+    int row;
+    int column;  // where the answer starts
+    std::vector<std::string> keys;
+    int cursor_row;  // at the wait after the last key
+    int cursor_column;
+};
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptCursor : public ::testing::TestWithParam<CursorCase> {};
+
+// Notes where a cursor drawn at each wait for a key shows.
+class CursorNotes : public K {
+public:
+    std::optional<console::Key> next_key(const console::Screen& screen, bool wait) override {
+        shown.emplace_back(screen.row(), screen.cursor_column());
+        return K::next_key(screen, wait);
+    }
+    std::vector<std::pair<int, int>> shown;
+};
+
+std::vector<std::string> bytes_of(std::size_t count) { return std::vector<std::string>(count, "a"); }
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(PromptCursor, ShowsWhereTheNextKeyActs) {
+    const CursorCase& c = GetParam();
+    CursorNotes keys;
+    for (const auto& key : c.keys) keys.keys({key});
+    keys.keys({K::enter});
+    Console con{keys, "TEST", ""};
+    con.clear_screen();
+    con.move_cursor(c.row, c.column);
+    con.prompt_line();
+    ASSERT_EQ(keys.shown.size(), c.keys.size() + 1);
+    EXPECT_EQ(keys.shown.back(), std::make_pair(c.cursor_row, c.cursor_column));
+    EXPECT_EQ(con.screen().row(), c.cursor_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptCursor,
+    ::testing::Values(CursorCase{"Row7EndingInColumn80", 7, 6, bytes_of(75), 7, 80},
+                      CursorCase{"Row1EndingInColumn80", 1, 3, bytes_of(78), 1, 80},
+                      CursorCase{"SecondRowEndingInColumn80", 22, 6, bytes_of(155), 23, 80},
+                      CursorCase{"Row24EndingInColumn80", 24, 6, bytes_of(75), 24, 80},
+                      CursorCase{"OneMoreByteGoesOnTheNextRow", 7, 6, bytes_of(76), 8, 2},
+                      CursorCase{"OnTheByteInColumn1", 7, 6, bytes_of(76) + std::vector<std::string>{K::left}, 8, 1},
+                      CursorCase{"BackToTheEndWithEnd", 7, 6, bytes_of(75) + std::vector<std::string>{K::home, K::end}, 7, 80},
+                      CursorCase{"BackspaceFromColumn1", 7, 6, bytes_of(76) + std::vector<std::string>{K::backspace}, 7, 80}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PromptTest, LongAnswerOnRow24Scrolls) {
     con.move_cursor(24, 70);

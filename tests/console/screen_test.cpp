@@ -2,6 +2,7 @@
 // colours and cursor moves.
 #include <gtest/gtest.h>
 
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -178,11 +179,8 @@ TEST_F(ScreenTest, ClearScreenTakesTheBackgroundAndHomesTheCursor) {
 // all the rows it needs: the cells, colours and cursor come out as with the text put on
 // the screen byte by byte, from any place and for any length.
 TEST(ScreenPrint, LongTextsOfGlyphsLayOutAsByteByByte) {
-    std::uint32_t state = 11;
-    const auto below = [&](std::size_t n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::size_t>((state >> 8) % n);
-    };
+    testing_support::TestRandom random(11);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
     const std::size_t lengths[] = {0, 1, 79, 80, 81, 160, 1839, 1840, 1919, 1920, 1921, 2000, 5000};
     for (int round = 0; round < 600; ++round) {
         console::Screen fast;

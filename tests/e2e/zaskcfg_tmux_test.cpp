@@ -92,6 +92,54 @@ TEST_F(ZaskcfgInTmux, EditingKeysReachThePrompt) {
     EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\noff\r\n25\r\n");
 }
 
+// st's keypad in numeric mode sends Delete as ESC [ P and Insert as ESC [ 4 h; keys the
+// prompt has no use for (F11, F12, the keypad's 5 of st and of the Linux console) come as
+// one key each and type nothing.
+TEST_F(ZaskcfgInTmux, StDeleteAndInsertAndOtherKeysAtThePrompt) {
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    tmux.type("xJoe Blow");
+    tmux.keys({"Home"});
+    tmux.bytes("\x1b[P");
+    tmux.bytes("\x1b[4h");
+    tmux.type("Mr ");
+    tmux.keys({"F11", "F12"});
+    tmux.bytes("\x1b[E");
+    tmux.bytes("\x1b[G");
+    tmux.keys({"Enter"});
+    answer("Do you want Zasktag to insert a brag line", "n");
+    answer("How many lines per screen do you want?", "25");
+    expect_ended_with_modes_given_back();
+    EXPECT_EQ(read_file("zasktag.ini"), "Mr Joe Blow\r\noff\r\n25\r\n");
+    EXPECT_EQ(tmux.row(7).substr(0, std::string("  ─► Mr Joe Blow ").size()), "  ─► Mr Joe Blow ");
+}
+
+// A name typed up to column 80 of row 7: the cursor stays in column 80 of row 7 (tmux
+// counts from 0); one byte more and it stands after it on row 8.
+TEST_F(ZaskcfgInTmux, CursorAfterColumn80StaysInColumn80) {
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    // The cells and the cursor come in one write: once the rows show the answer, the
+    // cursor stands where it goes.
+    const std::string answer_row = "  \u2500\u25ba " + std::string(75, 'a');
+    // (Row 8 holds the banner's letters, never a "b" in column 1.)
+    const auto cursor_once = [&](bool b_on_row_8) {
+        EXPECT_TRUE(tmux.wait_for(
+            [&](const std::string&) { return tmux.row(7) == answer_row && tmux.row(8).starts_with("b") == b_on_row_8; }, 5s))
+            << tmux.screen();
+        return tmux.format("#{cursor_x},#{cursor_y}");
+    };
+    tmux.type(std::string(75, 'a'));
+    EXPECT_EQ(cursor_once(false), "79,6");
+    tmux.type("b");
+    EXPECT_EQ(cursor_once(true), "1,7");
+    tmux.keys({"BSpace"});
+    EXPECT_EQ(cursor_once(false), "79,6");
+    tmux.keys({"Enter"});
+    answer("Do you want Zasktag to insert a brag line", "n");
+    answer("How many lines per screen do you want?", "25");
+    expect_ended_with_modes_given_back();
+    EXPECT_EQ(read_file("zasktag.ini"), std::string(75, 'a') + "\r\noff\r\n25\r\n");
+}
+
 TEST(ZaskcfgWithoutTerminal, SaysSoOnStderrAndTouchesNoFile) {
     testing_support::ScratchDir dir;
     const auto result = testing_support::run_command({kProgram}, 10s);

@@ -79,4 +79,27 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     EXPECT_EQ(tmux.row(8).substr(0, 14), " Okay? [y/n] y");
 }
 
+// The waits for any key end on any key, also one that names nothing the programs know.
+TEST(ZaskTagInTmux, AnyKeyEndsTheSettingsErrorScreen) {
+    const struct {
+        const char* name;
+        std::string key;  // a tmux key name, or raw bytes when it begins with ESC
+    } cases[] = {{"F11", "F11"}, {"F12", "F12"}, {"StKeypad5", "\x1b[E"}, {"LinuxKeypad5", "\x1b[G"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDir dir;
+        write_file("tag.lin", "One\r\n");
+        testing_support::TmuxSession tmux{dir.path(), script()};
+        ASSERT_TRUE(tmux.started());
+        ASSERT_TRUE(tmux.wait_for_text("(press any key to end)")) << tmux.screen();
+        if (c.key[0] == '\x1b')
+            tmux.bytes(c.key);
+        else
+            tmux.keys({c.key});
+        ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("after"), read_file("before"));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "faults.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -56,10 +57,12 @@ std::string launch(const std::string& program, const std::string& arguments, con
     return words;
 }
 
-PaneRun::PaneRun(const std::string& launch_words, int columns, int rows) {
+std::string program_path(const std::string& name) { return std::string(ZASK_BIN_DIR) + "/" + name; }
+
+PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::string notes) : notes_(std::move(notes)) {
     const std::string root = here();
-    for (const char* name : {"pid", "before", "status", "after", "done"}) ::unlink(name);
-    const auto at = [&](const std::string& name) { return shell_quote(root + "/" + name); };
+    for (const char* name : {"pid", "before", "status", "after", "done"}) ::unlink(note(name).c_str());
+    const auto at = [&](const std::string& name) { return shell_quote(root + "/" + note(name)); };
     const std::string inner = "echo $$ > " + at("pid") + "; " + launch_words;
     const std::string script = "stty -g > " + at("before") + "; sh -c " + shell_quote(inner) + "; echo $? > " +
                                at("status") + "; stty -g > " + at("after") + "; : > " + at("done") +
@@ -68,26 +71,35 @@ PaneRun::PaneRun(const std::string& launch_words, int columns, int rows) {
 }
 
 pid_t PaneRun::pid() const {
-    if (!testing_support::wait_for_file("pid")) return 0;
+    if (!testing_support::wait_for_file(note("pid"))) return 0;
     pid_t pid = 0;
     // The shell may not have written the number yet.
     eventually([&] {
-        pid = static_cast<pid_t>(std::atol(read_file("pid").c_str()));
+        pid = static_cast<pid_t>(std::atol(read_file(note("pid")).c_str()));
         return pid > 0;
     });
     return pid;
 }
 
-bool PaneRun::ended(std::chrono::milliseconds timeout) const { return testing_support::wait_for_file("done", timeout); }
+bool PaneRun::ended(std::chrono::milliseconds timeout) const {
+    return testing_support::wait_for_file(note("done"), timeout);
+}
 
 int PaneRun::status() const {
-    const std::string text = read_file("status");
+    const std::string text = read_file(note("status"));
     return text.empty() ? -1 : std::atoi(text.c_str());
 }
 
 bool PaneRun::modes_kept() const {
-    const std::string before = read_file("before");
-    return !before.empty() && read_file("after") == before;
+    const std::string before = read_file(note("before"));
+    return !before.empty() && read_file(note("after")) == before;
+}
+
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0) return false;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 ModelRun run_model(const Picker& picker, const std::vector<FileBytes>& files, const std::vector<std::string>& keys,
@@ -284,6 +296,12 @@ void write_lists(const Picker& picker) {
 }
 
 bool confirm(PaneRun& run, const Picker& picker) {
+    if (!at_confirmation(run, picker)) return false;
+    send(run.tmux(), typed("y"));
+    return true;
+}
+
+bool at_confirmation(PaneRun& run, const Picker& picker) {
     auto& tmux = run.tmux();
     if (!tmux.wait_for_text("Highlight desired option and [ENTER]")) return false;
     if (picker.name == "zasktag") {
@@ -295,22 +313,62 @@ bool confirm(PaneRun& run, const Picker& picker) {
         if (!tmux.wait_for_text(" 1 - 1:1/1")) return false;
         send(tmux, typed("1"));
     }
-    if (!tmux.wait_for_text(" Okay? [y/n]")) return false;
-    send(tmux, typed("y"));
-    return true;
+    return tmux.wait_for_text(" Okay? [y/n]");
 }
 
-bool error_screen_shown(PaneRun& run, const Picker& picker) {
+bool error_screen_shown(PaneRun& run, const Picker& picker, std::chrono::milliseconds timeout) {
     auto& tmux = run.tmux();
     if (picker.name == "zasktag")
-        return tmux.wait_for([&](const std::string&) {
-            return tmux.row(1).starts_with(" Error reading timEd's text files  ") &&
-                   tmux.row(2).starts_with(" (any key to end ZaskTag)  ");
-        });
-    return tmux.wait_for([](const std::string& screen) {
-        return screen.find("\nThere seems to be a problem in either finding or reading one    ") != std::string::npos &&
-               screen.find("\nof ZASKLINE's data files (ZASKLINE.ADD or ZASKLINE.LIN)   ") != std::string::npos;
-    });
+        return tmux.wait_for(
+            [&](const std::string& screen) {
+                return screen.starts_with(" Error reading timEd's text files  ") &&
+                       screen.find("\n (any key to end ZaskTag)  ") != std::string::npos;
+            },
+            timeout);
+    return tmux.wait_for(
+        [](const std::string& screen) {
+            return screen.find("\nThere seems to be a problem in either finding or reading one    ") != std::string::npos &&
+                   screen.find("\nof ZASKLINE's data files (ZASKLINE.ADD or ZASKLINE.LIN)   ") != std::string::npos;
+        },
+        timeout);
+}
+
+std::string rewritten(const Picker& picker, const std::string& message) {
+    testing_support::ScratchDir folder;
+    ::mkdir(kWork.c_str(), 0755);
+    write_lists(picker);
+    testing_support::write_file(work("timed.msg"), message);
+    if (::chdir(kWork.c_str()) != 0) return {};
+    K backend;
+    for (const auto& key : picker.name == "zasktag" ? menu(1) + typed("y") : menu(4) + typed("1") + typed("1") + typed("y"))
+        backend.keys({key});
+    console::Console con(backend, picker.capitals, "");
+    if (!testing_support::run_headless(con, picker.run)) return {};
+    return read_file("timed.msg");
+}
+
+std::string text_lines(std::size_t size) {
+    std::string text;
+    text.reserve(size + 64);
+    for (int i = 1; text.size() < size; ++i) text += "The quick brown fox number " + std::to_string(i) + " jumps over the lazy dog\r";
+    return text;
+}
+
+std::size_t size_of(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+bool stopped_while_copying(pid_t pid, const std::string& copy) {
+    if (!eventually([&] { return size_of(copy) > 0 || !running(pid); }, 60s, 100us)) return false;
+    if (::kill(pid, SIGSTOP) != 0) return false;
+    // Stopped for sure, and not yet past the rename.
+    eventually([&] {
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+    }, 5s, 1ms);
+    return running(pid) && testing_support::file_exists(copy);
 }
 
 void leave_error_screen(PaneRun& run, const Picker& picker) {

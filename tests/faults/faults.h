@@ -47,12 +47,19 @@ std::string here();
 // (for example a limit on the size of files).
 std::string launch(const std::string& program, const std::string& arguments = "", const std::string& before = "");
 
+// The path of one of the programs built.
+std::string program_path(const std::string& name);
+
 // A program in a tmux window of the given size, started by `launch` in the work folder.
+// What the shell notes goes into files of the scratch folder whose names begin with
+// `notes`, so that several runs at once keep theirs apart.
 class PaneRun {
 public:
-    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25);
+    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25, std::string notes = "");
     testing_support::TmuxSession& tmux() { return *tmux_; }
     bool started() const { return tmux_->started(); }
+    // Closes the terminal, as a user closing its window does: the tmux server ends.
+    void close_terminal() { tmux_.reset(); }
 
     // The program's process id, once the shell has noted it (0 when it never did).
     pid_t pid() const;
@@ -66,8 +73,14 @@ public:
     std::string cursor_flag() const { return tmux_->format("#{cursor_flag}"); }
 
 private:
+    std::string note(const std::string& name) const { return notes_ + name; }
+
+    std::string notes_;
     std::unique_ptr<testing_support::TmuxSession> tmux_;
 };
+
+// Whether a process still runs (a zombie has ended).
+bool running(pid_t pid);
 
 // The screens a program shows, taken from the model: it runs in-process on the headless
 // console in a folder of its own holding `files`, and the screen (with its cursor) is
@@ -153,8 +166,23 @@ void write_lists(const Picker& picker);
 // lists of write_lists(); ZaskLine through its list pages, so that nothing pauses). False
 // when a screen did not come.
 bool confirm(PaneRun& run, const Picker& picker);
+// The same up to the confirmation itself, which is left unanswered.
+bool at_confirmation(PaneRun& run, const Picker& picker);
 // Waits for the error screen that a failed opening or a failed copy shows.
-bool error_screen_shown(PaneRun& run, const Picker& picker);
+bool error_screen_shown(PaneRun& run, const Picker& picker, std::chrono::milliseconds timeout = 10s);
+
+// What the picker makes of the message, with the lists of write_lists() and the answers
+// of confirm(): the model, run in-process in a folder of its own.
+std::string rewritten(const Picker& picker, const std::string& message);
+
+// Text lines ended by CR, `size` bytes of them.
+std::string text_lines(std::size_t size);
+
+// Waits until the picker writes its copy, then stops it there (SIGSTOP). True when it was
+// stopped with the copy begun and not yet in the message's place.
+bool stopped_while_copying(pid_t pid, const std::string& copy);
+// The size of a file (0 when there is none).
+std::size_t size_of(const std::string& name);
 // ZaskTag's error screens wait for a key; ZaskLine's ends by itself after its pause.
 void leave_error_screen(PaneRun& run, const Picker& picker);
 

@@ -1,7 +1,8 @@
 // Files in the way: a read-only message or folder, a message that is a folder or a named
 // pipe, lists that are such or that change between the search or the pages and the fetch
 // of the chosen line. Each ends as the pickers' rules say, and the message changes only
-// when the user confirmed and the rewrite could be completed.
+// when the user confirmed and the rewrite could be completed; otherwise the error screen
+// says that nothing went in.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,6 @@ const std::string kMessage = "Hello\r" + kMessageEnd;
 enum class Result {
     error_screen,   // the picker's error screen; the message as it was, no copy left
     replaced,       // the message is `expected`, no copy left
-    kept_beside,    // the message as it was, the new one beside it in timed.$$$
     as_the_folder_lets,  // replaced where the folder can be written to, else error_screen
 };
 
@@ -140,10 +140,6 @@ TEST_P(FilesInTheWay, EndAsTheRulesSay) {
         EXPECT_EQ(read_file(work("timed.msg")), c.expected.empty() ? new_message(picker, "Hello\r") : c.expected);
         EXPECT_FALSE(file_exists(work("timed.$$$")));
         break;
-    case Result::kept_beside:
-        EXPECT_EQ(read_file(work("timed.msg")), kMessage);
-        EXPECT_EQ(read_file(work("timed.$$$")), new_message(picker, "Hello\r"));
-        break;
     default:
         // A folder or a pipe in the message's place stays what it was.
         EXPECT_EQ(std::filesystem::status(work("timed.msg")).type(), message_type);
@@ -179,8 +175,9 @@ std::vector<FileCase> file_cases() {
         const Picker* p = n.picker;
         const auto confirm_it = [p](PaneRun& run) { return confirm(run, *p); };
         const auto read_only_folder = [] { ASSERT_EQ(::chmod(kWork.c_str(), 0555), 0); };
+        // A message that may not be deleted is not replaced either.
         cases.push_back({n.read_only_message, p, [] { ASSERT_EQ(::chmod(work("timed.msg").c_str(), 0444), 0); },
-                         confirm_it, Result::kept_beside});
+                         confirm_it, Result::error_screen});
         cases.push_back({n.read_only_folder, p, read_only_folder, confirm_it, Result::as_the_folder_lets});
         cases.push_back({n.read_only_folder_ordinary_user, p, read_only_folder, confirm_it, Result::as_the_folder_lets,
                          "", true});

@@ -90,8 +90,8 @@ std::vector<MessageCase> message_cases() {
          "Hi\r---\rab\nc\r\nBye\r" + tag + kTear + kOldOrigin + "\n", "Hi\r---\rab\nc\r\nBye\r" + kTear + kNewOrigin},
         {"CtrlZInTheMiddle", "Hi\rthere\x1a" + kTear + kOldOrigin, "Hi\rthere\r" + tag, "Hi\rthere\r" + kAppended},
         {"CrLfLinesOfHighBytes", kHigh + "\r\n" + kHigh + "\r\n--- \r\n * Origin: x\r\n",
-         kHigh + "\r\n" + kHigh + "\r\n--- \r\n * Origin: x\r\n" + tag,
-         kHigh + "\r\n" + kHigh + "\r\n--- \r\n * Origin: x\r\n" + kAppended},
+         kHigh + "\r\n" + kHigh + "\r\n" + tag + "--- \r\n * Origin: x\r\n",
+         kHigh + "\r\n" + kHigh + "\r\n--- \r\n" + kNewOrigin},
         // LF alone ends no line: the whole message is its final line.
         {"LfOnlyLines", "one\ntwo\nthree\n", "one\ntwo\nthree\n" + tag, "one\ntwo\nthree\n" + kAppended},
         {"TenMegabyteLine", "Hi\r" + kTenMegabytes + "\r" + kTear + kOldOrigin,

@@ -47,11 +47,6 @@ const char* name_of(When when) {
     }
 }
 
-std::size_t size_of(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
-}
-
 class KilledWhileRewriting : public InScratch, public ::testing::WithParamInterface<const Picker*> {};
 
 TEST_P(KilledWhileRewriting, LeavesTheOldOrTheWholeNewMessage) {

@@ -1,8 +1,12 @@
 // SIGINT, SIGTERM and SIGHUP from outside while a picker waits at its menu, at a prompt,
-// at an error screen or in a pause: the program ends, the terminal has its modes back and
-// shows its cursor, and the message is as it was.
+// at an error screen or in a pause, and every other signal whose default ends a program
+// while it waits at its menu: the program ends, the terminal has its modes back and shows
+// its cursor, and the message is as it was. ZaskCfg, so ended, writes the answers it has.
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <cctype>
 
 #include "faults.h"
 
@@ -78,16 +82,49 @@ std::vector<SignalCase> signal_cases() {
     std::vector<SignalCase> cases;
     for (std::size_t place = 0; place < places().size(); ++place)
         for (const int sig : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({place, sig});
+    // The others, at the menus of both pickers in turn.
+    const std::size_t menus[] = {0, 4};
+    int turn = 0;
+    for (const int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                          SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
+        cases.push_back({menus[turn++ % 2], sig});
     return cases;
 }
 
+// "Sigterm", "Sigrt5".
+std::string signal_name(int sig) {
+    std::string name = sig >= SIGRTMIN && sig <= SIGRTMAX ? "rt" + std::to_string(sig - SIGRTMIN) : sigabbrev_np(sig);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "Sig" + name;
+}
+
 std::string case_name(const ::testing::TestParamInfo<SignalCase>& info) {
-    const int sig = info.param.signal;
-    return std::string(places()[info.param.place].name) +
-           (sig == SIGINT ? "Sigint" : sig == SIGTERM ? "Sigterm" : "Sighup");
+    return std::string(places()[info.param.place].name) + signal_name(info.param.signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, Signalled, ::testing::ValuesIn(signal_cases()), case_name);
+
+class ZaskCfgSignalled : public InScratch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZaskCfgSignalled, WritesTheAnswersItHasAndGivesTheTerminalBack) {
+    const int sig = GetParam();
+    PaneRun run(launch(program_path("zaskcfg")));
+    ASSERT_TRUE(run.started());
+    const pid_t pid = run.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.tmux().wait_for_text(" What is your name? ")) << run.tmux().screen();
+    send(run.tmux(), typed("Joe Blow") + typed("y"));
+    ASSERT_TRUE(run.tmux().wait_for_text(" How many lines per screen do you want? ")) << run.tmux().screen();
+    ASSERT_EQ(::kill(pid, sig), 0);
+    ASSERT_TRUE(run.ended()) << run.tmux().screen();
+    EXPECT_EQ(run.status(), 128 + sig);
+    EXPECT_TRUE(run.modes_kept());
+    EXPECT_EQ(run.cursor_flag(), "1");
+    EXPECT_EQ(read_file(work("zasktag.ini")), "Joe Blow\r\non\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ZaskCfgSignalled, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1),
+                         [](const auto& p) { return signal_name(p.param); });
 
 }  // namespace
 }  // namespace faults

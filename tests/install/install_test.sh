@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch root, as a packager would (DESTDIR and a prefix), and
-# checks what a user gets: the programs, which refuse to run without a terminal and touch
-# nothing, and manual pages that man reads without a single warning.
+# Installs the build into a scratch root, as a packager would (DESTDIR, the configured
+# prefix), and checks what a user gets: exactly the programs, their manual pages, the README,
+# the examples and the licence; programs that answer --version and refuse to run without a
+# terminal, touching nothing; manual pages that man reads without a single warning and whose
+# examples are where they say.
 #
-# usage: install_test.sh BUILD_DIR SOURCE_DIR MAN PROGRAM...
+# usage: install_test.sh BUILD_DIR PREFIX MAN VERSION
 set -uo pipefail
 
-build=$1 source=$2 man=$3
-shift 3
-programs=("$@")
+build=$1 prefix=$2 man=$3 version=$4
+programs=(zaskcfg zaskline zasktag)
+examples=(tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini)
 
 failures=0
 fail() {
@@ -19,37 +21,43 @@ fail() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
-prefix=/opt/zask
 
-if ! DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+if ! DESTDIR=$root cmake --install "$build" >"$scratch/install.log" 2>&1; then
     cat "$scratch/install.log" >&2
     fail "cmake --install failed"
     exit 1
 fi
-# Nothing may land outside the prefix.
-outside=$(cd "$root" && find . -type f ! -path ".$prefix/*")
-[[ -z $outside ]] || fail "installed outside $prefix: $outside"
 
-if [[ -z $man ]]; then
-    fail "man not found (install man-db)"
-    exit 1
-fi
+expected=$(
+    for p in "${programs[@]}"; do echo ".$prefix/bin/$p"; done
+    for p in "${programs[@]}"; do echo ".$prefix/share/man/man1/$p.1.gz"; done
+    echo ".$prefix/share/doc/zask/LICENSE"
+    echo ".$prefix/share/doc/zask/README.md"
+    for e in "${examples[@]}"; do echo ".$prefix/share/doc/zask/examples/$e"; done
+)
+installed=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
+[[ $installed == "$(LC_ALL=C sort <<<"$expected")" ]] ||
+    fail "installed files differ from the expected ones:$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$installed"))"
 
-sections=(NAME SYNOPSIS DESCRIPTION FILES KEYS "EXIT STATUS" EXAMPLES "SEE ALSO")
+sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES KEYS ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO")
 for program in "${programs[@]}"; do
     binary=$root$prefix/bin/$program
-    page=$root$prefix/share/man/man1/$program.1
+    page=$root$prefix/share/man/man1/$program.1.gz
 
     if [[ ! -f $binary || ! -x $binary ]]; then
         fail "$binary is missing or not executable"
     else
+        out=$("$binary" --version </dev/null 2>&1)
+        status=$?
+        [[ $status -eq 0 && $(head -n 1 <<<"$out") == "$program (zask) $version" ]] ||
+            fail "$program --version exited $status and said: $out"
         # Without a terminal: exit status 1, one line on stderr, no file made.
         work=$scratch/run-$program
         mkdir "$work"
         (cd "$work" && "$binary" </dev/null >"$scratch/$program.out" 2>"$scratch/$program.err")
         status=$?
         [[ $status -eq 1 ]] || fail "$program without a terminal exited $status, not 1"
-        grep -q "$program: .*terminal" "$scratch/$program.err" ||
+        [[ $(cat "$scratch/$program.err") == "$program: standard input and output must be a terminal" ]] ||
             fail "$program without a terminal said: $(cat "$scratch/$program.err")"
         [[ -z $(ls -A "$work") ]] || fail "$program without a terminal made files: $(ls -A "$work")"
     fi
@@ -58,7 +66,7 @@ for program in "${programs[@]}"; do
         fail "$page is missing"
         continue
     fi
-    cmp -s "$page" "$source/man/$program.1" || fail "$page differs from man/$program.1"
+    gzip -t "$page" || fail "$page is no gzip file"
 
     # Both the UTF-8 and the plain ASCII rendering, with every groff warning on.
     for locale in C.UTF-8 C; do
@@ -75,12 +83,17 @@ for program in "${programs[@]}"; do
         if [[ $locale == C ]]; then
             long=$(awk 'length > 80' "$out")
             [[ -z $long ]] || fail "$program.1 has lines wider than 80 columns: $long"
+            grep -q "^zask $version " "$out" || fail "$program.1 does not end with the version zask $version"
+            for option in --help -h --version -V; do
+                grep -q -- "$option" "$out" || fail "$program.1 does not name $option"
+            done
+            # The examples that the page uses are where it says they are.
+            named=$(grep -o "$prefix/share/doc/zask/examples/[A-Za-z0-9_.\$]*" "$out" | sort -u)
+            [[ -n $named ]] || fail "$program.1 names no example file under $prefix/share/doc/zask/examples"
+            for sample in $named; do
+                [[ -f $root$sample ]] || fail "$program.1 names $sample, which is not installed"
+            done
         fi
-    done
-
-    # The sample files that the EXAMPLES use are in the source tree.
-    for sample in $(grep -o 'examples/[A-Za-z0-9_.$]*' "$page" | sort -u); do
-        [[ -f $source/$sample ]] || fail "$program.1 names $sample, which is not in the source tree"
     done
 done
 
@@ -88,4 +101,4 @@ if ((failures > 0)); then
     echo "$failures failed" >&2
     exit 1
 fi
-echo "installed ${programs[*]} with their pages; man read them without warnings"
+echo "installed ${programs[*]} with their pages, the README, the examples and the licence"

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "tests/origin/zaskline_fixture.h"
+#include "tests/picker/messages.h"
 
 namespace zaskline_test {
 namespace {
@@ -74,12 +77,30 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"FinalTearLineGivesWayToTheNewOne", "Hi\r---\r", "Hi\r" + kAppended},
         MessageCase{"TearLineFollowedByTheLastLine", "Hi\r--- \rBye\r", "Hi\r--- \rBye\r\n" + kAppended},
         MessageCase{"SeparatorRowOfDashes", "Hi\r----------\rText\rBye\r", "Hi\r----------\rText\r\nBye\r" + kAppended},
-        MessageCase{"CrLfLineEnds", "Hi\r\n--- \r\n * Origin: Old\r\n", "Hi\r\n--- \r\n * Origin: Old\r\n" + kAppended},
-        MessageCase{"CrLfOriginLineAfterATearLineIsNotSeen", "--- \r\n * Origin: Old\r\n",
-                    "--- \r\n * Origin: Old\r\n" + kAppended},
+        // CR LF ends a line as a CR alone does; the LF stays with its line.
+        MessageCase{"CrLfTearAndOriginLast", "Hi\r\n--- \r\n * Origin: Old\r\n", "Hi\r\n--- \r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfTearLineFirst", "--- \r\n * Origin: Old\r\n", "--- \r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfLinesAfterTearAndOriginStay", "Hi\r\n--- \r\n * Origin: Old\r\n> quoted\r\nmore\r\n",
+                    "Hi\r\n--- \r\n" + kNew + "\r\n> quoted\r\nmore\r\n"},
+        MessageCase{"CrLfFinalTearLineGivesWay", "Hi\r\n--- \r\n", "Hi\r\n" + kAppended},
+        MessageCase{"CrLfFinalOriginLine", "Hi\r\n * Origin: Old\r\n", "Hi\r\n" + kNew + "\r\n"},
+        MessageCase{"CrLfOriginLineBeforeTheLastLine", "Hi\r\n * Origin: Old\r\nBye\r\n",
+                    "Hi\r\n * Origin: Old\r\n" + kNew + "\r\nBye\r\n"},
+        MessageCase{"CrLfFinalTextLine", "Hi\r\nBye\r\n", "Hi\r\nBye\r\n" + kAppended},
+        MessageCase{"MixedLineEnds", "Hi\r\nthere\r--- \r\n * Origin: Old\r", "Hi\r\nthere\r--- \r\n" + kNew + "\r\n"},
+        // A LF that follows no CR ends no line.
+        MessageCase{"LfAloneEndsNoLine", "Hi\n--- \r * Origin: Old\r", "Hi\n--- \r" + kNew + "\r\n"},
+        MessageCase{"LoneLfAfterAClosingOrigin", "Hi\r * Origin: Old\r\n\n",
+                    "Hi\r * Origin: Old\r\n" + kNew + "\r\n\n\r\n"},
+        // One timEd message through both pickers, in either order.
+        MessageCase{"TimEdMessage", messages::kTimEd, messages::kOriginPlaced},
+        MessageCase{"AfterZaskTag", messages::kTagged, messages::kBoth},
         MessageCase{"LineLongerThan5000Bytes", "Hi\r" + kLong + "\r--- \r * Origin: Old\r",
                     "Hi\r" + kLong + "\r--- \r" + kNew + "\r\n"},
-        MessageCase{"SecondRunAfterAnAppend", kAppended, kAppended + kAppended}),
+        // The appended tear line and origin line are found again: the origin line is replaced.
+        MessageCase{"SecondRunAfterAnAppend", "Hi\r" + kAppended, "Hi\r" + kAppended},
+        MessageCase{"SecondRunAfterAnAppendToAnotherOrigin", "Hi\r\n\r\r\n--- \r\n * Origin: Other (9:9/9)\r\n",
+                    "Hi\r" + kAppended}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLinePlacement, SecondRunReplacesItsOwnOriginLine) {
@@ -100,23 +121,12 @@ TEST_F(ZaskLinePlacement, KeepsThePermissionBits) {
     EXPECT_EQ(read_file("timed.msg"), "Hi\r" + kAppended);
 }
 
-TEST_F(ZaskLinePlacement, ReadOnlyMessageStaysAsItWas) {
-    write_file("timed.msg", "Hi\r");
-    ASSERT_EQ(::chmod("timed.msg", 0444), 0);
-    ASSERT_TRUE(pick_and_confirm());
-    EXPECT_EQ(read_file("timed.msg"), "Hi\r");
-    EXPECT_EQ(read_file("timed.$$$"), "Hi\r" + kAppended);
-    // The program ends as usual, without a message on the screen.
-    EXPECT_EQ(text(1, 1), kNew + "\n");
-    EXPECT_EQ(text(6, 25), std::string(20, '\n'));
-    EXPECT_EQ(keys->slept(), 0);
-}
-
 // Each failure shows the error screen after the answer, and timed.msg stays as it was.
 struct FailureCase {
     const char* name;
     std::function<void()> arrange;
     bool copy_in_the_way = false;  // a folder of that name, not the program's copy
+    unsigned long long size_limit = 0;  // no file may grow past it (0: no limit)
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -126,7 +136,10 @@ TEST_P(ZaskLineRewriteFailures, ShowTheErrorScreenAndLeaveTheMessage) {
     write_file("timed.msg", "Hi\r--- \r * Origin: Old\r");
     GetParam().arrange();
     const std::string before = file_exists("timed.msg") ? read_file("timed.msg") : "(none)";
+    std::optional<testing_support::FileSizeLimit> limit;
+    if (GetParam().size_limit > 0) limit.emplace(GetParam().size_limit);
     ASSERT_TRUE(pick_and_confirm());
+    limit.reset();
     EXPECT_EQ(file_exists("timed.msg") ? read_file("timed.msg") : "(none)", before);
     EXPECT_EQ(file_exists("timed.$$$"), GetParam().copy_in_the_way);
     // Right below the answer " Okay? [y/n] y".
@@ -138,8 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rewrite, ZaskLineRewriteFailures,
     ::testing::Values(FailureCase{"MessageMissing", [] { ::unlink("timed.msg"); }},
                       FailureCase{"CopyCannotBeCreated", [] { ::mkdir("timed.$$$", 0755); }, true},
-                      // Every write that reaches the disk fails.
-                      FailureCase{"WriteFails", [] { ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0); }}),
+                      // A message that may not be deleted is not replaced either.
+                      FailureCase{"MessageIsReadOnly", [] { ASSERT_EQ(::chmod("timed.msg", 0444), 0); }},
+                      // The copy cannot be written whole.
+                      FailureCase{"WriteFails", [] {}, false, 8}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZaskLinePlacement, ErrorLeftByTheAddressListShowsAtTheMessageOpening) {

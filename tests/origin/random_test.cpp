@@ -1,13 +1,18 @@
 // The random modes: which lines a draw can give, the search text, and the dead ends.
-#include <map>
 #include <set>
 
+#include "random.h"
 #include "tests/origin/zaskline_fixture.h"
 
 namespace zaskline_test {
 namespace {
 
 using testing_support::write_file;
+
+// The number after `prefix` in an origin text such as "Line 7"; 0 for any other text.
+long number_in(const std::string& origin, const std::string& prefix) {
+    return origin.starts_with(prefix) ? std::stol(origin.substr(prefix.size())) : 0;
+}
 
 struct ZaskLineRandom : ZaskLineRun {
     void SetUp() override { write_file("zaskline.add", list_of({"2:2/2"})); }
@@ -30,16 +35,7 @@ struct ZaskLineRandom : ZaskLineRun {
 
 TEST_F(ZaskLineRandom, CompletelyRandomDrawsEveryLineAlike) {
     write_file("zaskline.lin", list_of({"Line 1", "Line 2", "Line 3", "Line 4"}));
-    std::map<std::string, int> count;
-    const int runs = 240;
-    for (int i = 0; i < runs; ++i) ++count[drawn(1, {}, 12 * 3600.0 + i * 0.37)];
-    ASSERT_EQ(count.size(), 4u);
-    for (const auto& [line, n] : count) {
-        SCOPED_TRACE(line);
-        EXPECT_TRUE(line.starts_with("Line "));
-        EXPECT_GT(n, runs / 4 - 25) << n;
-        EXPECT_LT(n, runs / 4 + 25) << n;
-    }
+    testing_support::expect_even_draws(4, 240, [&](double clock) { return number_in(drawn(1, {}, clock), "Line "); });
 }
 
 TEST_F(ZaskLineRandom, RandomMatchIgnoresTheCaseOfAToZ) {
@@ -98,18 +94,13 @@ TEST_F(ZaskLineRandom, EmptyAnswerToASearchPromptAsksAgain) {
     }
 }
 
+// Beyond the 5000th match as often as before it.
 TEST_F(ZaskLineRandom, MoreThan5000MatchesAreAllLikely) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 10000; ++i) lines.push_back("Match " + std::to_string(i));
     write_file("zaskline.lin", list_of(lines));
-    std::set<int> numbers;
-    for (int i = 0; i < 20; ++i) {
-        const std::string got = drawn(2, {"match"}, 12 * 3600.0 + i * 1.13);
-        ASSERT_TRUE(got.starts_with("Match ")) << got;
-        numbers.insert(std::stoi(got.substr(6)));
-    }
-    EXPECT_GT(numbers.size(), 1u);
-    EXPECT_GT(*numbers.rbegin(), 5000);
+    testing_support::expect_even_draws(
+        10000, 40, [&](double clock) { return number_in(drawn(2, {"match"}, clock), "Match "); }, 2);
 }
 
 TEST_F(ZaskLineRandom, CompletelyRandomAfterARefusedMatchDrawsOverAllLines) {

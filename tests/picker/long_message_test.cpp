@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picker/message.h"
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -17,30 +18,39 @@ using testing_support::write_file;
 // Marks what each action was given.
 class Marks : public picker::ScanActions {
 public:
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
-        copy.write_text("<T>" + std::string(line) + "<F>");
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
+        copy.write_text("<T>");
+        copy.write_text(line);
+        copy.write_text("<F>");
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
-        copy.write_text("<O>" + std::string(line) + "<F>");
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
+        copy.write_text("<O>");
+        copy.write_text(line);
+        copy.write_text("<F>");
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
+    picker::Next other_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         copy.write_text(line);
         return picker::Next::next_line;
     }
-    void final_line(picker::MessageCopy& copy, std::string_view line) override { copy.write_text("<E>" + std::string(line)); }
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
+        copy.write_text("<E>");
+        copy.write_text(line);
+    }
 };
 
-// What the scanner makes of a message of CR-ended lines (no LF, NUL or Ctrl-Z), line by line.
+// What the scanner makes of a message of lines ended by CR or CR LF (no other LF, no NUL
+// or Ctrl-Z), line by line.
 std::string expected(const std::string& message) {
     std::string out;
     std::size_t at = 0;
     const auto line_from = [&](std::size_t from) {
         const auto cr = message.find('\r', from);
-        return cr == std::string::npos ? message.size() : cr + 1;
+        if (cr == std::string::npos) return message.size();
+        return cr + 1 < message.size() && message[cr + 1] == '\n' ? cr + 2 : cr + 1;
     };
     for (;;) {
         if (at == message.size()) return out + "<E>";
@@ -50,7 +60,8 @@ std::string expected(const std::string& message) {
         if (picker::is_tear_line(line) || picker::is_origin_line(line)) {
             const std::size_t next_end = line_from(end);
             std::string following = message.substr(end, next_end - end);
-            if (!following.empty() && following.back() == '\r') following.pop_back();
+            if (following.ends_with("\r\n")) following.resize(following.size() - 2);
+            if (following.ends_with("\r")) following.pop_back();
             out += (picker::is_tear_line(line) ? "<T>" : "<O>") + line + "<F>" + following + "\r\n";
             at = next_end;
         } else {
@@ -67,31 +78,37 @@ const std::vector<std::string> kLines = {
     "Words --- with a dash run inside", "x * Origin: inside a line",
 };
 
-std::string message_of(std::uint32_t seed, std::size_t size, bool closing_cr) {
+enum class Ends { cr, crlf, mixed };
+
+std::string message_of(std::uint32_t seed, std::size_t size, bool closing_cr, Ends ends = Ends::cr) {
+    testing_support::TestRandom random(seed);
     std::string out;
     while (out.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const std::size_t pick = (seed >> 8) % 40;
-        out += (pick < kLines.size() ? kLines[pick] : "Plain words of an ordinary reply, nothing more") + std::string("\r");
+        const std::size_t pick = random.below(40);
+        const bool crlf = ends == Ends::crlf || (ends == Ends::mixed && random.below(2) == 0);
+        out += (pick < kLines.size() ? kLines[pick] : "Plain words of an ordinary reply, nothing more") +
+               std::string(crlf ? "\r\n" : "\r");
     }
     if (!closing_cr) out += "the last words";
     return out;
 }
 
 // A tear line or origin line starting a few bytes before, at and after each 64 KiB (the
-// console reads that much at a time).
-std::string special_lines_at_the_buffer_edges() {
+// console reads that much at a time), every line ended by `end`: with CR LF, one of them
+// follows a CR that ends a buffer and a LF that begins the next.
+std::string special_lines_at_the_buffer_edges(const std::string& end) {
     std::string out;
     int k = 0;
     for (const std::string special : {"--- tear", " * Origin: edge (1:2/3)"}) {
         for (int shift = -3; shift <= 3; ++shift) {
             const auto start = static_cast<std::size_t>(++k * 65536 + shift);
-            while (out.size() + 1 < start) out += std::string(std::min<std::size_t>(60, start - out.size() - 1), 'x') + "\r";
+            while (out.size() + end.size() < start)
+                out += std::string(std::min<std::size_t>(60, start - out.size() - end.size()), 'x') + end;
             if (out.size() < start) out += "\r";
-            out += special + "\r" + "after it\r";
+            out += special + end + "after it" + end;
         }
     }
-    return out + "done\r";
+    return out + "done" + end;
 }
 
 struct LongMessage : ::testing::Test {
@@ -121,7 +138,10 @@ TEST_F(LongMessage, EveryLineReachesItsAction) {
     } cases[] = {
         {"Lines", message_of(1, 300000, true)},
         {"LinesWithoutAClosingCr", message_of(2, 300000, false)},
-        {"SpecialLinesAtTheBufferEdges", special_lines_at_the_buffer_edges()},
+        {"CrLfLines", message_of(3, 300000, true, Ends::crlf)},
+        {"MixedLineEnds", message_of(4, 300000, false, Ends::mixed)},
+        {"SpecialLinesAtTheBufferEdges", special_lines_at_the_buffer_edges("\r")},
+        {"CrLfSpecialLinesAtTheBufferEdges", special_lines_at_the_buffer_edges("\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

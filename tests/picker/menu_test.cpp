@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"DownFromItemFourWrapsToOne", {K::down, K::down, K::down, K::down, K::none, K::enter}, 1, true},
                       MenuCase{"UpFromItemOneWrapsToFour", {K::up, K::none, K::enter}, 4, true},
                       MenuCase{"DownDownUpIsItemTwo", {K::down, K::down, K::up, K::enter}, 2, false},
-                      MenuCase{"OtherKeysLeaveTheBar", {"a", "7", K::escape, K::left, K::right, K::f1, K::enter}, 1, true},
+                      MenuCase{"OtherKeysLeaveTheBar", {"a", "7", K::escape, K::left, K::right, K::f1, K::f12, K::unknown, K::enter}, 1, true},
                       MenuCase{"DownThenOtherKeyIsItemTwo", {K::down, "x", K::enter}, 2, true}),
     [](const auto& p) { return std::string(p.param.name); });
 

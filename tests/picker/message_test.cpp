@@ -15,38 +15,35 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-// Writes every line back unchanged (a following line with CR LF) and notes what it saw.
+// Writes every line back unchanged (a following line with CR LF) and notes the lines that
+// have an action of their own; all other lines are copied as they are, so the bytes
+// written show them.
 class Recorder : public picker::ScanActions {
 public:
     explicit Recorder(picker::Next after_pair = picker::Next::next_line) : after_pair_(after_pair) {}
 
-    picker::Next tear_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+    picker::Next tear_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
         note("tear", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
         return picker::is_origin_line(f.text) ? after_pair_ : picker::Next::next_line;
     }
-    picker::Next origin_line(picker::MessageCopy& copy, std::string_view line, const picker::FollowingLine& f) override {
+    picker::Next origin_line(picker::MessageCopy& copy, const picker::MessageLine& line, const picker::FollowingLine& f) override {
         note("origin", line, f);
         copy.write_text(line);
         copy.write_line(f.text);
         return picker::Next::next_line;
     }
-    picker::Next other_line(picker::MessageCopy& copy, std::string_view line) override {
-        seen.push_back("other " + std::string(line));
-        copy.write_text(line);
-        return picker::Next::next_line;
-    }
-    void final_line(picker::MessageCopy& copy, std::string_view line) override {
-        seen.push_back("final " + std::string(line));
+    void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
+        seen.push_back("final " + std::string(line.head()));
         copy.write_text(line);
     }
 
     std::vector<std::string> seen;
 
 private:
-    void note(const char* kind, std::string_view line, const picker::FollowingLine& f) {
-        seen.push_back(std::string(kind) + " " + std::string(line) + "+" + f.text + (f.read ? "" : " (failed)") +
+    void note(const char* kind, const picker::MessageLine& line, const picker::FollowingLine& f) {
+        seen.push_back(std::string(kind) + " " + std::string(line.head()) + "+" + std::string(f.text.head()) + (f.read ? "" : " (failed)") +
                        (f.at_end ? " (end)" : ""));
     }
     picker::Next after_pair_;
@@ -60,8 +57,13 @@ struct Fixture : ::testing::Test {
 
     // Copies timed.msg with the actions; returns how the replacement came out.
     picker::Replacement copy_with(picker::ScanActions& actions) {
+        con.lock_file(picker::kMessageName, picker::kLockSeconds);
         con.open_read(picker::kMessageName, 1);
-        con.open_write(picker::kCopyName, 2);
+        con.open_copy(picker::kCopyName, 2);
+        if (!con.channel_open(1) || !con.channel_open(2)) {
+            con.abandon_rewrite();
+            return picker::Replacement::failed;
+        }
         picker::MessageCopy copy(con);
         copy.scan(actions);
         return copy.replace();
@@ -94,26 +96,74 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase{"EmptyMessageIsAnEmptyFinalLine", "", {"final "}, ""},
         ScanCase{"CtrlZFirstIsAnEmptyMessage", "\x1a" "a\r", {"final "}, ""},
-        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"other a\r", "final b\r"}, "a\rb\r"},
-        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"other a\r", "final b"}, "a\rb"},
-        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {std::string("other a\0b\r", 10), "final c"},
-                 std::string("a\0b\rc", 5)},
+        ScanCase{"LastCrEndsTheFinalLine", "a\rb\r", {"final b\r"}, "a\rb\r"},
+        ScanCase{"CtrlZEndsTheMessage", "a\rb\x1a" "c\r", {"final b"}, "a\rb"},
+        ScanCase{"NulBytesAreKept", std::string("a\0b\rc", 5), {"final c"}, std::string("a\0b\rc", 5)},
         ScanCase{"TearLineReadsTheNextLine", "---\rnext\rlast", {"tear ---\r+next", "final last"},
                  "---\rnext\r\nlast"},
-        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"other --\r", "final last"}, "--\rlast"},
+        ScanCase{"TwoHyphensAreNoTearLine", "--\rlast", {"final last"}, "--\rlast"},
         ScanCase{"OriginLineBeforeTheLastLine", " * Origin: x\rlast\r", {"origin  * Origin: x\r+last (end)", "final "},
                  " * Origin: x\rlast\r\n"},
-        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"other  * Origin\r", "final x"}, " * Origin\rx"},
-        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"other  * origin: x\r", "final y"}, " * origin: x\ry"},
-        // Consecutive other lines may come as one run.
-        ScanCase{"CrLfLinesCarryTheirLf", "a\r\n---\r\nb\r\n", {"other a\r\n---\r\nb\r", "final \n"},
-                 "a\r\n---\r\nb\r\n"},
-        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"other a\rb\rc\r", "tear ---\r+d (end)", "final "},
+        ScanCase{"OriginWithoutColonIsOther", " * Origin\rx", {"final x"}, " * Origin\rx"},
+        ScanCase{"SmallOIsNoOrigin", " * origin: x\ry", {"final y"}, " * origin: x\ry"},
+        // A CR and the LF right after it end a line together; the line after a tear line
+        // is read whole, its CR LF with it.
+        ScanCase{"CrLfEndsALine", "a\r\n---\r\nb\r\nc", {"tear ---\r\n+b", "final c"}, "a\r\n---\r\nb\r\nc"},
+        ScanCase{"CrLfEndsTheFinalLine", "a\r\nb\r\n", {"final b\r\n"}, "a\r\nb\r\n"},
+        ScanCase{"CrLfTearLineLast", "a\r\n---\r\n", {"final ---\r\n"}, "a\r\n---\r\n"},
+        ScanCase{"CrLfOriginLineLast", "a\r\n * Origin: o\r\n", {"final  * Origin: o\r\n"}, "a\r\n * Origin: o\r\n"},
+        ScanCase{"OnlyOneLfBelongsToTheCr", "a\r\n\n---\rb", {"final b"}, "a\r\n\n---\rb"},
+        ScanCase{"LfAloneEndsNoLine", "a\n---\rb\n", {"final b\n"}, "a\n---\rb\n"},
+        // The line after a tear line is read as a list line is: LF CR ends no line there.
+        ScanCase{"LineAfterATearLineIsReadAsAListLine", "---\r\n\n\r * Origin: o\r",
+                 {"tear ---\r\n+\n\r * Origin: o (end)", "final "}, "---\r\n\n\r * Origin: o\r\n"},
+        ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"tear ---\r+d (end)", "final "},
                  "a\rb\rc\r---\rd\r\n"},
-        ScanCase{"LongLineIsOneLine", std::string(6000, 'x') + "\r---\r * Origin: o\r",
-                 {"other " + std::string(6000, 'x') + "\r", "tear ---\r+ * Origin: o (end)", "final "},
-                 std::string(6000, 'x') + "\r---\r * Origin: o\r\n"}),
+        // No piece of a long line counts as a line of its own.
+        ScanCase{"LongLineIsOneLine", "x" + std::string(6000, '-') + "\r---\r * Origin: o\r",
+                 {"tear ---\r+ * Origin: o (end)", "final "}, "x" + std::string(6000, '-') + "\r---\r * Origin: o\r\n"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Lines far longer than the scanner keeps in memory, of every kind, and the line read whole
+// after a tear or origin line: each is classed by its first bytes and copied in pieces from
+// the message, byte for byte (the line read whole without its NULs, ended by CR LF).
+TEST_F(Fixture, LongLinesOfEveryKindAreCopiedWhole) {
+    const std::size_t n = 3 * picker::kHeldBytes + 17;
+    const std::string x(n, 'x');
+    std::string text;  // with NULs and LFs (a LF CR inside the line too) to be read whole
+    while (text.size() < n) text += std::string("ab\0c\n\rd", 8);
+    std::string read_whole;
+    for (const char c : text)
+        if (c != '\0') read_whole += c;
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> kinds;
+        std::string copied;
+    };
+    const std::vector<Case> cases = {
+        {"Other", x + "\r---\r * Origin: o\r", {"tear", "final"}, x + "\r---\r * Origin: o\r\n"},
+        {"Tear", "---" + x + "\rnext\rlast", {"tear", "final"}, "---" + x + "\rnext\r\nlast"},
+        {"Origin", " * Origin: " + x + "\rnext\rmore\r", {"origin", "final"}, " * Origin: " + x + "\rnext\r\nmore\r"},
+        {"ReadWholeAfterATear", "---\r" + text + "\rlast\r", {"tear", "final"}, "---\r" + read_whole + "\r\nlast\r"},
+        {"ReadWholeOriginAfterATear", "---\r * Origin: " + x + "\r", {"tear", "final"}, "---\r * Origin: " + x + "\r\n"},
+        {"FinalWithoutCr", "a\r" + x, {"final"}, "a\r" + x},
+        {"FinalWithCr", "a\r" + x + "\r", {"final"}, "a\r" + x + "\r"},
+        {"FinalWithCrLf", "a\r" + x + "\r\n", {"final"}, "a\r" + x + "\r\n"},
+        {"OriginWithCrLf", "---\r\n * Origin: " + x + "\r\nmore", {"tear", "final"}, "---\r\n * Origin: " + x + "\r\nmore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("timed.msg", c.message);
+        Recorder recorder;
+        EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
+        std::vector<std::string> kinds;
+        for (const std::string& seen : recorder.seen) kinds.push_back(seen.substr(0, seen.find(' ')));
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_TRUE(read_file("timed.msg") == c.copied);
+        EXPECT_FALSE(file_exists("timed.$$$"));
+    }
+}
 
 // Many buffers' worth of lines of every length, some beginning like a tear or an origin
 // line, with NUL, LF and other control bytes: every byte comes out as it went in.
@@ -150,7 +200,7 @@ TEST_F(Fixture, EndScanDropsTheRestAndCopyRestKeepsIt) {
         EXPECT_EQ(copy_with(recorder), picker::Replacement::replaced);
         const std::string head = "t\r---\r * Origin: o\r\n";
         EXPECT_EQ(read_file("timed.msg"), next == picker::Next::end_scan ? head : head + "after\r\nmore");
-        EXPECT_EQ(recorder.seen.size(), 2u);
+        EXPECT_EQ(recorder.seen, std::vector<std::string>{"tear ---\r+ * Origin: o"});
     }
 }
 
@@ -164,29 +214,30 @@ TEST_F(Fixture, ReplacementKeepsThePermissionBits) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(Fixture, ReadOnlyMessageStaysAndTheCopyStaysBesideIt) {
+// A message that may not be deleted is not replaced either; no copy is made.
+TEST_F(Fixture, ReadOnlyMessageStaysAndNoCopyIsLeft) {
     write_file("timed.msg", "a\rb\r");
     ASSERT_EQ(::chmod("timed.msg", 0444), 0);
     Recorder recorder;
-    EXPECT_EQ(copy_with(recorder), picker::Replacement::kept);
+    EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
     EXPECT_EQ(read_file("timed.msg"), "a\rb\r");
-    EXPECT_EQ(read_file("timed.$$$"), "a\rb\r");
+    EXPECT_FALSE(file_exists("timed.$$$"));
     EXPECT_EQ(con.error_number(), console::kPathFileAccessError);
 }
 
-// timed.$$$ as a link to /dev/full: every write that reaches the disk fails.
+// With a limit on the size of files, the copy cannot be written whole.
 TEST_F(Fixture, FailedWriteLeavesTheMessageAndRemovesTheCopy) {
     for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
         SCOPED_TRACE(size);
         const std::string message = std::string(size, 'm') + "\r---\r * Origin: o\r";
         write_file("timed.msg", message);
-        ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0);
+        const testing_support::FileSizeLimit limit(4);
         Recorder recorder;
         EXPECT_EQ(copy_with(recorder), picker::Replacement::failed);
         EXPECT_EQ(read_file("timed.msg"), message);
         EXPECT_FALSE(file_exists("timed.$$$"));
         // A big message is not read on after the write that failed.
-        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 3u : 1u);
+        EXPECT_EQ(recorder.seen.size(), size < 65536 ? 2u : 0u);
     }
 }
 

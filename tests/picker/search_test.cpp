@@ -8,6 +8,7 @@
 #include "console/text.h"
 #include "picker/pick.h"
 #include "picker/search.h"
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -49,11 +50,8 @@ TEST(Search, Cases) {
 // nearly fold, against lower_case and find_text.
 TEST(Search, AgreesWithLowerCaseAndFindText) {
     const std::string alphabet = "aAbBsS-@`\x82\x90 yY";
-    std::uint32_t state = 7;
-    const auto below = [&](std::size_t n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::size_t>((state >> 8) % n);
-    };
+    testing_support::TestRandom random(7);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
     int found = 0;
     for (int round = 0; round < 200000; ++round) {
         std::string line(below(70), ' ');
@@ -73,18 +71,15 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
 // The list searched a buffer at a time against the plain rule a line at a time:
 // read_line, lower_case and find_text. Random lists of a few bytes that fold or nearly
 // fold, every line end and line breaker (CR, LF, CR LF, LF CR, NUL, now and then a
-// Ctrl-Z), runs of empty lines, over several read buffers; texts of one to five bytes, some with a CR, a LF or
-// a NUL in them. The table is large enough to keep every match.
+// Ctrl-Z), runs of empty lines, over several read buffers; texts of one to five bytes,
+// some with a CR, a LF or a NUL in them. The table is large enough to keep every match.
 TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
     testing_support::ScratchDir dir;
     console::HeadlessBackend keys;
     console::Console con{keys, "TEST", ""};
     con.install_error_trap();
-    std::uint32_t state = 1995;
-    const auto below = [&](std::size_t n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::size_t>((state >> 8) % n);
-    };
+    testing_support::TestRandom random(1995);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
     const std::string letters = "aAbBeEtThH-@` \x82\x90";
     const std::vector<std::string> breaks = {"\r\n", "\r\n", "\r\n", "\r", "\n", std::string(1, '\0'), "\n\r", "\r\r\n"};
     long matches = 0;

@@ -24,6 +24,21 @@ private:
     std::string previous_;
 };
 
+// While it lasts, no file that this process writes may grow past `bytes`: a write beyond
+// fails as one to a full disk does (with SIGXFSZ ignored, as the programs have it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long saved_current_ = 0;
+    unsigned long long saved_most_ = 0;
+    void (*saved_handler_)(int) = nullptr;
+};
+
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -152,6 +153,16 @@ void TmuxSession::keys(std::initializer_list<std::string> names) {
 }
 
 void TmuxSession::type(const std::string& text) { tmux({"send-keys", "-t", "0", "-l", text}); }
+
+void TmuxSession::bytes(const std::string& raw) {
+    std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+    char hex[3];
+    for (const char c : raw) {
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+        args.emplace_back(hex);
+    }
+    tmux(args);
+}
 
 std::string TmuxSession::screen() const { return tmux({"capture-pane", "-p", "-N", "-t", "0"}).out; }
 

@@ -40,6 +40,8 @@ public:
     void keys(std::initializer_list<std::string> names);
     // The text typed as it is (send-keys -l).
     void type(const std::string& text);
+    // The bytes as they are, in one burst, as a terminal sends a key (send-keys -H).
+    void bytes(const std::string& raw);
 
     // The pane's rows as text (UTF-8, trailing blanks kept), one line per row.
     std::string screen() const;

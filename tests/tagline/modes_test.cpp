@@ -1,8 +1,8 @@
 // The four ways of picking a tagline, the confirmation and the see-again question, run
 // in-process with scripted keys.
-#include <cmath>
-#include <set>
+#include <algorithm>
 
+#include "random.h"
 #include "tests/tagline/zasktag_fixture.h"
 
 namespace {
@@ -39,12 +39,10 @@ std::string see_again(const std::string& answer = "") {
     return paint::row({{15, 1, "Would you like to see the list again? (y/n) "}, {14, 0, " > "}, {7, 0, answer}});
 }
 
-// The line that seed_random(clock) and one draw pick out of `count`.
-long oracle_pick(double clock, long count) {
-    K other;
-    console::Console c{other, "ORACLE", ""};
-    c.seed_random(clock);
-    return static_cast<long>(c.random_fraction() * static_cast<double>(count)) + 1;
+std::vector<std::string> numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("t" + std::to_string(i));
+    return lines;
 }
 
 struct Modes : ZaskTagRun {
@@ -54,6 +52,11 @@ struct Modes : ZaskTagRun {
         write_file("timed.msg", "");
     }
     std::size_t mark() const { return keys.keys_left(); }
+    // The keys that take the menu to item 1-4 and choose it.
+    void choose(int item) {
+        for (int i = 1; i < item; ++i) keys.keys({K::down});
+        keys.keys({K::enter});
+    }
     // What the confirmed tagline made of the empty message.
     std::string written() const { return read_file("timed.msg"); }
 };
@@ -73,81 +76,138 @@ TEST_F(Modes, CompletelyRandomWithOneLine) {
     EXPECT_EQ(screen().background(), 0);
 }
 
-TEST_F(Modes, CompletelyRandomPicksByTheSeededDraw) {
-    const std::vector<std::string> list = {"first", "second", "third"};
-    std::set<long> picked;
-    for (int k = 0; k < 12; ++k) {
-        const double clock = 40000 + 37.37 * k;
-        SCOPED_TRACE(clock);
-        testing_support::ScratchDir inner;
-        files(list);
-        keys.set_clock(clock);
-        keys.keys({K::enter});
-        keys.type("y");
-        ASSERT_TRUE(run());
-        const long line = oracle_pick(clock, 3);
-        picked.insert(line);
-        EXPECT_EQ(written(), "... " + list[static_cast<std::size_t>(line - 1)] + "\r\n" + kBrag);
-        EXPECT_EQ(text(3, 3), "\xC2\xBB\xC2\xBB\xC2\xBB Choosing a random tagline " +
-                                  std::string(static_cast<std::size_t>(line), '.') + "\n");
-    }
-    EXPECT_EQ(picked.size(), 3u);
-}
-
-TEST_F(Modes, CompletelyRandomWithAnEmptyListOffersThePrefixAlone) {
-    files({});
-    keys.keys({K::enter});
-    keys.type("y");
-    ASSERT_TRUE(run());
-    EXPECT_EQ(text(6, 6), "...\n");
-    EXPECT_EQ(written(), "... \r\n" + kBrag);
-}
-
 TEST_F(Modes, RandomMatchAsksForTheTextAndPicksAmongTheMatches) {
     const std::vector<std::string> list = {"Apple pie", "banana split", "plum", "Cherry APPLE tart", "apricot"};
-    std::set<long> picked;
-    for (int k = 0; k < 10; ++k) {
-        const double clock = 50000 + 11.1 * k;
-        SCOPED_TRACE(clock);
-        testing_support::ScratchDir inner;
-        files(list);
-        keys.set_clock(clock);
-        keys.keys({K::down, K::enter});
-        keys.type("");  // an empty answer clears the screen (in the typing colour) and asks again
-        keys.type("aPPLE", false);
-        const auto at_enter = mark();
-        keys.keys({K::enter});
-        const auto at_answer = mark();
-        keys.type("y");
-        ASSERT_TRUE(run());
-        EXPECT_EQ(rows_of(keys.at(at_enter), 1, 5),
-                  paint::row({{15, 0, "Bob's"}, {10, 0, " ZaskTag tagline utility for timEd, version "}, {15, 0, "1.01+"}}, 15) +
-                      paint::row({}, 15) + paint::row({{7, 0, " Enter a search string for a random match"}}, 15) +
-                      paint::row({}, 15) + paint::row({{14, 0, kMarker}, {15, 0, "aPPLE"}}, 15));
-        const long line = oracle_pick(clock, 2) == 1 ? 1 : 4;
-        picked.insert(line);
-        const std::string tagline = "... " + list[static_cast<std::size_t>(line - 1)];
-        EXPECT_EQ(rows_of(keys.at(at_answer), 1, 8), header() + paint::plain() + banner(static_cast<int>(line)) +
-                                                         paint::plain() + paint::plain() + paint::plain(tagline) +
-                                                         paint::plain() + okay());
-        EXPECT_EQ(written(), tagline + "\r\n" + kBrag);
-    }
-    EXPECT_EQ(picked.size(), 2u);
+    files(list);
+    keys.keys({K::down, K::enter});
+    keys.type("");  // an empty answer clears the screen (in the typing colour) and asks again
+    keys.type("aPPLE", false);
+    const auto at_enter = mark();
+    keys.keys({K::enter});
+    const auto at_answer = mark();
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(rows_of(keys.at(at_enter), 1, 5),
+              paint::row({{15, 0, "Bob's"}, {10, 0, " ZaskTag tagline utility for timEd, version "}, {15, 0, "1.01+"}}, 15) +
+                  paint::row({}, 15) + paint::row({{7, 0, " Enter a search string for a random match"}}, 15) +
+                  paint::row({}, 15) + paint::row({{14, 0, kMarker}, {15, 0, "aPPLE"}}, 15));
+    // Either match may be drawn; the screen shows the one that goes into the message.
+    const int line = written() == "... Cherry APPLE tart\r\n" + kBrag ? 4 : 1;
+    const std::string tagline = "... " + list[static_cast<std::size_t>(line - 1)];
+    EXPECT_EQ(written(), tagline + "\r\n" + kBrag);
+    EXPECT_EQ(rows_of(keys.at(at_answer), 1, 8), header() + paint::plain() + banner(line) + paint::plain() +
+                                                     paint::plain() + paint::plain(tagline) + paint::plain() + okay());
 }
 
-TEST_F(Modes, RandomMatchWithOneMatchAlwaysPicksIt) {
+// Which lines the random modes draw, over many runs, each at a clock of its own.
+struct DrawCase {
+    const char* name;
+    std::vector<std::string> list;
+    std::string search;          // "" for the completely random mode
+    std::vector<long> drawable;  // the line numbers that may be drawn, each as often as the others
+    int runs;
+    int groups;  // ranges of `drawable` counted apart (0: every line)
+};
+
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class Draws : public Modes, public ::testing::WithParamInterface<DrawCase> {};
+
+TEST_P(Draws, EveryDrawableLineAlike) {
+    const DrawCase& c = GetParam();
+    files(c.list);
+    testing_support::expect_even_draws(
+        static_cast<long>(c.drawable.size()), c.runs,
+        [&](double clock) -> long {
+            keys.set_clock(clock);
+            choose(c.search.empty() ? 1 : 2);
+            if (!c.search.empty()) keys.type(c.search);
+            if (run()) return 0;
+            // The run waits at " Okay? "; the chosen tagline is two rows above it.
+            const std::string shown = text(1, console::kRows);
+            const std::size_t okay_row = shown.rfind("\n Okay? [y/n]");
+            const std::size_t tagline = shown.rfind("\n", shown.rfind("\n", okay_row - 1) - 1) + 1;
+            const std::string chosen = shown.substr(tagline, shown.find('\n', tagline) - tagline);
+            for (std::size_t k = 0; k < c.drawable.size(); ++k) {
+                const long line = c.drawable[k];
+                if (chosen != "... " + c.list[static_cast<std::size_t>(line - 1)]) continue;
+                // One dot for each line read on the way to it.
+                if (line < 50) {
+                    EXPECT_EQ(text(3, 3), "\xC2\xBB\xC2\xBB\xC2\xBB Choosing a random tagline " +
+                                              std::string(static_cast<std::size_t>(line), '.') + "\n");
+                }
+                return static_cast<long>(k) + 1;
+            }
+            ADD_FAILURE() << "chosen: " << chosen;
+            return 0;
+        },
+        c.groups);
+}
+
+std::vector<long> lines_from_to(long first, long last) {
+    std::vector<long> out;
+    for (long n = first; n <= last; ++n) out.push_back(n);
+    return out;
+}
+
+// 10500 lines, every 21st without the search text: 10000 matches.
+std::vector<std::string> many_matches() {
+    std::vector<std::string> out;
+    for (int n = 1; n <= 10500; ++n) out.push_back((n % 21 == 0 ? "plain " : "Match ") + std::to_string(n));
+    return out;
+}
+
+std::vector<long> lines_of_many_matches() {
+    std::vector<long> out;
+    for (long n = 1; n <= 10500; ++n)
+        if (n % 21 != 0) out.push_back(n);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Draws,
+    ::testing::Values(
+        DrawCase{"CompletelyRandomOverThreeLines", {"first", "second", "third"}, "", lines_from_to(1, 3), 300, 0},
+        DrawCase{"RandomMatchOverTwoMatches",
+                 {"Apple pie", "banana split", "plum", "Cherry APPLE tart", "apricot"}, "aPPLE", {1, 4}, 100, 0},
+        // Beyond the 5000th match as often as before it.
+        DrawCase{"RandomMatchOverTenThousandMatches", many_matches(), "MATCH", lines_of_many_matches(), 40, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Lists where a random mode has only one line to give, at any clock.
+struct OnlyCase {
+    const char* name;
+    std::vector<std::string> list;
+    std::string search;  // "" for the completely random mode
+    std::string tagline;
+};
+
+void PrintTo(const OnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlyChoice : public Modes, public ::testing::WithParamInterface<OnlyCase> {};
+
+TEST_P(OnlyChoice, IsAlwaysTheOneOffered) {
+    const OnlyCase& c = GetParam();
     for (const double clock : {1000.0, 30000.0, 86000.0}) {
         SCOPED_TRACE(clock);
         testing_support::ScratchDir inner;
-        files({"one", "two", "three", "four", "five"});
+        files(c.list);
         keys.set_clock(clock);
-        keys.keys({K::down, K::enter});
-        keys.type("HRE");
+        choose(c.search.empty() ? 1 : 2);
+        if (!c.search.empty()) keys.type(c.search);
         keys.type("y");
         ASSERT_TRUE(run());
-        EXPECT_EQ(written(), "... three\r\n" + kBrag);
+        EXPECT_EQ(rows(6, 6), paint::plain(c.tagline));
+        EXPECT_EQ(written(), c.tagline + "\r\n" + kBrag);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomModes, OnlyChoice,
+    ::testing::Values(OnlyCase{"OneLine", {"Hello there"}, "", "... Hello there"},
+                      OnlyCase{"EmptyListOffersThePrefixAlone", {}, "", "... "},
+                      OnlyCase{"OneMatch", {"one", "two", "three", "four", "five"}, "HRE", "... three"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A list of many buffers: the one match near its end is found and fetched again, a dot for
 // every line read on the way.
@@ -237,12 +297,6 @@ struct ListCase {
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::string> numbered(int count) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) lines.push_back("t" + std::to_string(i));
-    return lines;
-}
-
 const std::vector<std::string> kFruit = {"Apple pie", "banana", "", "cherry apple", "plum", "", "APPLE juice"};
 
 class ListModes : public Modes, public ::testing::WithParamInterface<ListCase> {};
@@ -250,9 +304,7 @@ class ListModes : public Modes, public ::testing::WithParamInterface<ListCase> {
 TEST_P(ListModes, ChooseByNumber) {
     const ListCase& c = GetParam();
     files(c.list, c.screen_lines);
-    keys.keys({K::down, K::down});
-    if (c.mode == 4) keys.keys({K::down});
-    keys.keys({K::enter});
+    choose(c.mode);
     for (const auto& answer : c.answers) keys.type(answer);
     if (c.chosen.empty()) {
         ASSERT_FALSE(run());
@@ -334,34 +386,45 @@ TEST_F(Modes, ChooseFromMatchesGolden) {
     EXPECT_EQ(rows(7, 10), number_prompt("4") + paint::plain("... cherry apple") + paint::plain() + okay("y"));
 }
 
-TEST_F(Modes, BlankLinesShowTheNoticeExceptTheLast) {
-    files({"a", "", "b", ""}, "25");
-    keys.keys({K::down, K::down, K::down, K::enter});
+// The first page of a list mode: which lines it shows, and how.
+struct PageCase {
+    const char* name;
+    std::vector<std::string> list;
+    std::string search;  // "" for show all
+    std::string rows;    // rows 3 on, as many as given
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstPage : public Modes, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(FirstPage, ShowsTheLinesOfTheMode) {
+    const PageCase& c = GetParam();
+    files(c.list, "25");
+    choose(c.search.empty() ? 4 : 3);
+    if (!c.search.empty()) keys.type(c.search);
     ASSERT_FALSE(run());
-    EXPECT_EQ(rows(3, 7), entry(1, "a") + entry(2, "There is a blank line in your tagline list at this location") +
-                              entry(3, "b") + entry(4, "") + paint::plain());
+    const int rows_given = static_cast<int>(std::count(c.rows.begin(), c.rows.end(), '\n'));
+    EXPECT_EQ(rows(3, 2 + rows_given), c.rows);
 }
 
-// Matches at every place of long lines, in any mix of capitals, and near-misses at their ends.
-TEST_F(Modes, SearchFindsTheTextAnywhereInLongLines) {
-    const std::string x(40, 'x');
-    files({x + "AppLe", x + "app le", "an APPLE in the middle of a rather long line", x + "APPL", "Apple" + x,
-           x + "aapplE" + "yy", x + "apPle", "12345678901Apple", "1234567890Apple"},
-          "25");
-    keys.keys({K::down, K::down, K::enter});
-    keys.type("aPPle");
-    ASSERT_FALSE(run());
-    EXPECT_EQ(text(3, 10), "1 - " + x + "AppLe\n3 - an APPLE in the middle of a rather long line\n5 - Apple" + x +
-                               "\n6 - " + x + "aapplEyy\n7 - " + x + "apPle\n8 - 12345678901Apple\n9 - 1234567890Apple\n\n");
-}
+const std::string kNotice = "There is a blank line in your tagline list at this location";
+const std::string kLong(40, 'x');
 
-TEST_F(Modes, SearchForBlankListsTheEmptyLines) {
-    files(kFruit, "25");
-    keys.keys({K::down, K::down, K::enter});
-    keys.type("BLANK");
-    ASSERT_FALSE(run());
-    const std::string notice = "There is a blank line in your tagline list at this location";
-    EXPECT_EQ(rows(3, 5), entry(3, notice) + entry(6, notice) + paint::plain());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FirstPage,
+    ::testing::Values(
+        PageCase{"BlankLinesShowTheNoticeExceptTheLast", {"a", "", "b", ""}, "",
+                 entry(1, "a") + entry(2, kNotice) + entry(3, "b") + entry(4, "") + paint::plain()},
+        // Matches at every place of long lines, in any mix of capitals, and near-misses at their ends.
+        PageCase{"SearchFindsTheTextAnywhereInLongLines",
+                 {kLong + "AppLe", kLong + "app le", "an APPLE in the middle of a rather long line", kLong + "APPL",
+                  "Apple" + kLong, kLong + "aapplEyy", kLong + "apPle", "12345678901Apple", "1234567890Apple"},
+                 "aPPle",
+                 entry(1, kLong + "AppLe") + entry(3, "an APPLE in the middle of a rather long line") +
+                     entry(5, "Apple" + kLong) + entry(6, kLong + "aapplEyy") + entry(7, kLong + "apPle") +
+                     entry(8, "12345678901Apple") + entry(9, "1234567890Apple") + paint::plain()},
+        PageCase{"SearchForBlankListsTheEmptyLines", kFruit, "BLANK", entry(3, kNotice) + entry(6, kNotice) + paint::plain()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "picker/message.h"
+#include "tests/picker/messages.h"
 #include "tests/tagline/zasktag_fixture.h"
 
 namespace {
@@ -16,6 +18,7 @@ const std::string kBrag = "___ Bob's ZaskTag v1.01+ for timEd\r\n";
 const std::string kKludge = "\x01TAG: ZaskTag v1.01+\r\n";
 const std::string kLong(6000, 'L');
 const std::string kFull(4999, 'F');  // with its CR a line of exactly 5000 bytes
+const std::string kHuge(3 * picker::kHeldBytes, 'H');  // far more than the scanner holds
 
 struct RewriteCase {
     const char* name;
@@ -76,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"OriginLastEndingInLf", true, "Hi\r * Origin: x\n", "Hi\r" + kTag + kBrag + " * Origin: x\r"},
         RewriteCase{"LineAfterAClosingOriginIsKept", true, "Hi\r * Origin: x\rSeenBy\r",
                     "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\rSeenBy\r\n"},
-        RewriteCase{"LfAfterAClosingOriginStaysItsLineEnd", true, "Hi\r * Origin: x\r\n",
-                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n"},
+        // A LF after a closing origin line that belongs to no CR LF is a last line like any other.
+        RewriteCase{"LoneLfAfterAClosingOrigin", true, "Hi\r * Origin: x\r\n\n",
+                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n\n\r\n"},
         RewriteCase{"EmptyLineAfterAClosingOrigin", true, "Hi\r * Origin: x\r\r", "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r"},
         RewriteCase{"QuotedOriginIsCopied", true, "> * Origin: q\r * Origin: q\rsaid\rmy text\r",
                     "> * Origin: q\r * Origin: q\rsaid\r\nmy text\r" + kTag + kBrag},
@@ -90,12 +94,38 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"EmptyMessageBragOn", true, "", kTag + kBrag},
         RewriteCase{"CtrlZFirstIsEmpty", false, "\x1a" "Hi\r", kKludge + kTag},
         RewriteCase{"CtrlZEndsTheMessage", true, "Hi\rthere\x1a--- \r * Origin: x\r", "Hi\rthere\r" + kTag + kBrag},
-        RewriteCase{"CrLfMessageKeepsItsLines", true, "Hi\r\n--- \r\n * Origin: x\r\n",
-                    "Hi\r\n--- \r\n * Origin: x\r\n" + kTag + kBrag},
+        // CR LF ends a line as a CR alone does; the LF stays with its line.
+        RewriteCase{"CrLfTearAndOriginLast", true, "Hi\r\n--- \r\n * Origin: x\r\n",
+                    "Hi\r\n" + kTag + kBrag + "--- \r\n * Origin: x\r\n"},
+        RewriteCase{"CrLfLinesAfterTearAndOriginAreKept", false, "Hi\r\n--- \r\n * Origin: x\r\n> quoted\r\nmore\r\n",
+                    kKludge + "Hi\r\n" + kTag + "--- \r\n * Origin: x\r\n> quoted\r\nmore\r\n"},
+        RewriteCase{"CrLfFinalTearLine", true, "Hi\r\n--- \r\n", "Hi\r\n" + kTag + kBrag + "--- \r\n"},
+        RewriteCase{"CrLfFinalOriginLine", true, "Hi\r\n * Origin: x\r\n", "Hi\r\n" + kTag + kBrag + " * Origin: x\r\n"},
+        RewriteCase{"CrLfOriginLineBeforeTheLastLine", true, "Hi\r\n * Origin: x\r\nBye\r\n",
+                    "Hi\r\n" + kTag + kBrag + "\r\n\r\n * Origin: x\r\nBye\r\n"},
+        RewriteCase{"CrLfFinalTextLine", true, "Hi\r\nBye\r\n", "Hi\r\nBye\r\n" + kTag + kBrag},
+        RewriteCase{"MixedLineEnds", true, "Hi\r\nthere\r--- \r\n * Origin: x\r",
+                    "Hi\r\nthere\r" + kTag + kBrag + "--- \r\n * Origin: x\r\n"},
+        // A LF that follows no CR ends no line.
+        RewriteCase{"LfAloneEndsNoLine", true, "Hi\n--- \r * Origin: x\r", "Hi\n--- \r" + kTag + kBrag + " * Origin: x\r"},
+        // One timEd message through both pickers, in either order, and twice through ZaskTag.
+        RewriteCase{"TimEdMessage", true, messages::kTimEd, messages::kTagged},
+        RewriteCase{"AfterZaskLine", true, messages::kOriginPlaced, messages::kBoth},
+        RewriteCase{"OnItsOwnResult", true, messages::kTagged,
+                    messages::kBody + kTag + kBrag + kTag + kBrag + messages::kTear + messages::kOldOrigin + "\n"},
         RewriteCase{"LongLineIsCopiedUnchanged", true, "Hi\r" + kLong + "\r--- \r * Origin: x\r",
                     "Hi\r" + kLong + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
         RewriteCase{"LineOfExactly5000Bytes", true, kFull + "\r--- \r * Origin: x\r",
                     kFull + "\r" + kTag + kBrag + "--- \r * Origin: x\r\n"},
+        RewriteCase{"HugeFinalOriginLine", true, "Hi\r * Origin: " + kHuge + "\r", "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFinalOriginLineWithoutCr", true, "Hi\r * Origin: " + kHuge,
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFinalOriginLineEndedByCrLf", true, "Hi\r * Origin: " + kHuge + "\r\n",
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r\n"},
+        RewriteCase{"HugeFinalOriginLineEndedByLf", true, "Hi\r * Origin: " + kHuge + "\n",
+                    "Hi\r" + kTag + kBrag + " * Origin: " + kHuge + "\r"},
+        RewriteCase{"HugeFirstLineBeginningXc", false, "xc:" + kHuge + "\r--- \r * Origin: x\r",
+                    "xc:" + kHuge + "\r" + kTag + "--- \r * Origin: x\r\n"},
         RewriteCase{"ControlBytesAreCopied", true, std::string("\x01" "AREA:X\r\0a\x07\r", 12),
                     std::string("\x01" "AREA:X\r\0a\x07\r", 12) + kTag + kBrag}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -103,10 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rewrite, SecondRunAddsASecondTagline) {
     ASSERT_TRUE(confirm("Hi\r--- \r * Origin: x\r", false));
     ASSERT_TRUE(confirm(read_file("timed.msg"), false));
-    // The first run's lines begin with the LF of its CR LF line ends, so the second run
-    // finds no tear line and puts its tagline in front of the origin line, which ends it.
-    EXPECT_EQ(read_file("timed.msg"),
-              kKludge + kKludge + "Hi\r" + kTag + "--- \r" + kTag + "\r\n\r\n * Origin: x\r\n");
+    // The second run finds the tear line again and puts its tagline right above it.
+    EXPECT_EQ(read_file("timed.msg"), kKludge + kKludge + "Hi\r" + kTag + kTag + "--- \r * Origin: x\r\n");
 }
 
 TEST_F(Rewrite, ReplacedMessageKeepsItsPermissions) {
@@ -125,13 +153,16 @@ std::string list_error() {
     return " Error reading timEd's text files\n (any key to end ZaskTag)\n";
 }
 
-// A write to timed.$$$ that fails (it leads to /dev/full) leaves the message as it was.
+// A write to timed.$$$ that fails (past a limit on the size of files) leaves the message
+// as it was.
 TEST_F(Rewrite, FailedWriteKeepsTheMessageAndRemovesTheCopy) {
     for (const std::string& message : {kMessage, std::string(200000, 'x') + "\r" + kMessage}) {
         SCOPED_TRACE(message.size());
         testing_support::ScratchDir inner;
-        ASSERT_EQ(::symlink("/dev/full", "timed.$$$"), 0);
-        ASSERT_TRUE(confirm(message, true, "x"));
+        write_file("timed.msg", message);
+        // The settings and the list, written next, are smaller.
+        const testing_support::FileSizeLimit limit(16);
+        ASSERT_TRUE(confirm_as_it_is(true, "x"));
         EXPECT_EQ(text(1, 2), list_error());
         EXPECT_EQ(read_file("timed.msg"), message);
         EXPECT_FALSE(file_exists("timed.$$$"));
@@ -139,8 +170,8 @@ TEST_F(Rewrite, FailedWriteKeepsTheMessageAndRemovesTheCopy) {
     }
 }
 
-// A message that cannot be read (reading the process's own memory at 0 fails) is left as
-// it is, and no copy stays behind.
+// A message that cannot be read (reading the process's own memory at 0 fails; the copy
+// cannot be made beside it either) is left as it is, and no copy stays behind.
 TEST_F(Rewrite, FailedReadKeepsTheMessageAndRemovesTheCopy) {
     ASSERT_EQ(::symlink("/proc/self/mem", "timed.msg"), 0);
     ASSERT_TRUE(confirm_as_it_is(true, "x"));
@@ -167,14 +198,16 @@ TEST_F(Rewrite, MissingMessageShowsTheListErrorScreen) {
     }
 }
 
-// A message without write permission cannot be deleted: it stays, and so does the copy.
-TEST_F(Rewrite, ReadOnlyMessageStaysBesideTheCopy) {
+// A message without write permission may not be deleted, so it is not replaced either:
+// the list error screen says that nothing went in, and no copy is left.
+TEST_F(Rewrite, ReadOnlyMessageShowsTheListErrorScreen) {
     write_file("timed.msg", kMessage);
     ASSERT_EQ(::chmod("timed.msg", 0444), 0);
-    ASSERT_TRUE(confirm(kMessage, true));
+    ASSERT_TRUE(confirm_as_it_is(true, "x"));
+    EXPECT_EQ(text(1, 2), list_error());
     EXPECT_EQ(read_file("timed.msg"), kMessage);
-    EXPECT_EQ(read_file("timed.$$$"), "Hi\r" + kTag + kBrag + "--- \r * Origin: x\r\n");
-    EXPECT_EQ(text(8, 8), " Okay? [y/n] y\n");
+    EXPECT_FALSE(file_exists("timed.$$$"));
+    EXPECT_EQ(keys.keys_left(), 0u);
 }
 
 }  // namespace

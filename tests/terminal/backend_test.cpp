@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/run.h"
 #include "console/terminal.h"
 #include "emulator.h"
 #include "support.h"
@@ -271,11 +272,25 @@ TEST_F(BackendTest, SleepLetsTheTimeGoByAndReadsNoKeys) {
     backend.finish(screen);
 }
 
-// A child takes the terminal, draws, and is then ended by a signal.
-class Signals : public ::testing::TestWithParam<int> {};
+// A child runs a program on the terminal (as main() does), draws, and is then ended by a
+// signal: while it waits for a key, or while it is busy and never looks at the terminal
+// (then the signal ends it at once, a second after it came).
+struct SignalCase {
+    int signal;
+    bool busy;
+};
+std::string signal_name(int sig) {
+    if (sig == SIGRTMIN) return "RTMIN";
+    if (sig == SIGRTMAX) return "RTMAX";
+    return sigabbrev_np(sig);
+}
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << signal_name(c.signal) << (c.busy ? " busy" : ""); }
+
+class Signals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
-    const int sig = GetParam();
+    const int sig = GetParam().signal;
+    const bool busy = GetParam().busy;
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.modes();
@@ -285,16 +300,27 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
     if (child == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
-        try {
-            TerminalBackend backend(pty.fd(), pty.fd());
-            Screen screen;
-            draw_banner(screen);
-            backend.flush(screen);
+        if (::dup2(pty.fd(), STDIN_FILENO) < 0 || ::dup2(pty.fd(), STDOUT_FILENO) < 0) ::_exit(3);
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        ::setenv("TERM", "xterm", 1);
+        const int status = console::run_program(1, argv, "TEST", "", [&](console::Console& con) {
+            con.set_colour(8, 0);
+            con.clear_screen();
+            for (int i = 0; i < 208; ++i) con.print_text(" ZaskTag  ");
+            con.set_colour(15, 1);
+            con.move_cursor(1, 2);
+            con.print_text("  Zasktag configuration stuff  ");
+            con.poll_key();  // the screen is on the terminal now
             if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-            for (;;) ::pause();
-        } catch (...) {
-            ::_exit(4);
-        }
+            for (;;) {
+                if (busy)
+                    ::pause();
+                else
+                    con.poll_key();
+            }
+        });
+        ::_exit(status == 0 ? 5 : 4);
     }
     ASSERT_GT(child, 0);
     ::close(ready[1]);
@@ -319,15 +345,28 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
     if (WIFSIGNALED(status))
         EXPECT_EQ(WTERMSIG(status), sig);
     else
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && (sig == SIGSEGV || sig == SIGBUS));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && (sig == SIGSEGV || sig == SIGBUS))
+            << "exit status " << WEXITSTATUS(status);
     Emulator terminal;
     terminal.feed(pty.take());
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.text(2), std::string(" ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  "));
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT),
-                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+std::vector<SignalCase> signal_cases() {
+    std::vector<SignalCase> cases;
+    // Every signal whose default ends a program, but SIGKILL and SIGSTOP, which cannot be
+    // caught, and SIGXFSZ, which the programs ignore (a write then fails as on a full disk).
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU,
+                          SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMAX, SIGSEGV, SIGBUS, SIGABRT})
+        cases.push_back({sig, false});
+    for (const int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGRTMIN}) cases.push_back({sig, true});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::ValuesIn(signal_cases()), [](const auto& p) {
+    return signal_name(p.param.signal) + (p.param.busy ? "Busy" : "");
+});
 
 TEST_F(BackendTest, StoppedFromOutsideItGivesTheTerminalBackAndTakesItAgainOnContinue) {
     int ready[2];

@@ -130,6 +130,38 @@ std::string Emulator::pen() const {
     return std::string(1, bold.boolean ? '!' : pc_digit(fg.color, 16)) + "/" + std::string(1, pc_digit(bg.color, 8));
 }
 
+namespace {
+
+VTermColor colour_of(std::uint32_t rgb) {
+    VTermColor colour;
+    vterm_color_rgb(&colour, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+    return colour;
+}
+
+std::uint32_t rgb_of(const VTermScreen* screen, VTermColor colour) {
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    return static_cast<std::uint32_t>(colour.rgb.red) << 16 | static_cast<std::uint32_t>(colour.rgb.green) << 8 |
+           colour.rgb.blue;
+}
+
+}  // namespace
+
+void Emulator::set_palette(const std::array<std::uint32_t, 16>& colours, std::uint32_t unset) {
+    VTermState* state = vterm_obtain_state(vt_);
+    for (int index = 0; index < 16; ++index) {
+        const VTermColor colour = colour_of(colours[static_cast<std::size_t>(index)]);
+        vterm_state_set_palette_color(state, index, &colour);
+    }
+    const VTermColor fallback = colour_of(unset);
+    vterm_state_set_default_colors(state, &fallback, &fallback);
+}
+
+Emulator::Rgb Emulator::rgb(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return {rgb_of(screen_, cell.fg), rgb_of(screen_, cell.bg)};
+}
+
 std::string pen_of(const console::Screen& screen) {
     static const char* digits = "0123456789abcdef";
     return std::string(1, digits[screen.foreground() & 15]) + "/" + digits[screen.background() & 7];

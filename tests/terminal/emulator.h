@@ -2,6 +2,8 @@
 // user would see: glyphs, colours, the cursor, bells, and whether anything scrolled.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,16 @@ public:
     std::string answers() const;
     // The colours text typed now would get, as "fg/bg" PC numbers.
     std::string pen() const;
+
+    // Gives the terminal these sixteen colours (0xRRGGBB, in the order of SGR 30-37 and
+    // 90-97) and a default foreground and background of `unset`.
+    void set_palette(const std::array<std::uint32_t, 16>& colours, std::uint32_t unset);
+    // What a cell shows, as 0xRRGGBB through the terminal's palette.
+    struct Rgb {
+        std::uint32_t foreground;
+        std::uint32_t background;
+    };
+    Rgb rgb(int row, int column) const;
 
     // What the emulator's callbacks report.
     struct Events {

@@ -2,6 +2,7 @@
 // and every screen it shows is also drawn into a terminal emulator, diff after diff.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "config/zaskcfg.h"
@@ -89,5 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                               }()},
                       RunCase{"CtrlCAtTheFirstQuestion", {"J", "o", K::ctrl_c}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A name typed up to column 80 of row 7 (the answer starts in column 6): at the next wait
+// the terminal shows the cursor in column 80 of row 7, not at the start of row 8; one byte
+// more and it stands after that byte on row 8.
+TEST(ZaskcfgCursorOnATerminal, AtAPendingWrapShowsInColumn80) {
+    class CursorNotes : public MirrorBackend {
+    public:
+        std::optional<console::Key> next_key(const console::Screen& screen, bool wait) override {
+            if (terminal.cursor_visible()) shown.emplace_back(terminal.cursor_row(), terminal.cursor_column());
+            return MirrorBackend::next_key(screen, wait);
+        }
+        std::vector<std::pair<int, int>> shown;
+    };
+    testing_support::ScratchDir dir;
+    CursorNotes backend;
+    backend.type(std::string(75, 'a'), false);
+    backend.keys({"b", K::backspace, K::enter});
+    for (const auto& key : typed({"n", "25"})) backend.keys({key});
+    console::Console con{backend, "ZASKCFG", ""};
+    ASSERT_TRUE(testing_support::run_headless(con, zaskcfg::run));
+    ASSERT_GE(backend.shown.size(), 78u);
+    EXPECT_EQ(backend.shown[0], std::make_pair(7, 6));
+    EXPECT_EQ(backend.shown[75], std::make_pair(7, 80));  // after the 75th byte
+    EXPECT_EQ(backend.shown[76], std::make_pair(8, 2));   // after "b"
+    EXPECT_EQ(backend.shown[77], std::make_pair(7, 80));  // the "b" taken back
+}
 
 }  // namespace

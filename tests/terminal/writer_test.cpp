@@ -2,6 +2,8 @@
 // terminal shows cell for cell, first in full and then through the diffs.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 #include "console/cp437.h"
@@ -309,14 +311,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  25, 1, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Colours, PcNumbersMapToTheAnsiColoursOfTheSameName) {
-    // black, blue, green, cyan, red, magenta, brown, grey; then the bright ones
-    const int foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-    const int background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-    for (int pc = 0; pc < 16; ++pc) {
-        EXPECT_EQ(console::ansi_foreground(pc), foreground[pc]) << pc;
-        EXPECT_EQ(console::ansi_background(pc), background[pc % 8]) << pc;
-    }
+// What a terminal shows for each PC colour, on a terminal with the Linux console's colours.
+TEST(Colours, EachPcColourShowsAsItsNamesake) {
+    const struct {
+        const char* name;
+        std::uint32_t rgb;
+    } pc[16] = {{"black", 0x000000},     {"blue", 0x0000AA},          {"green", 0x00AA00},       {"cyan", 0x00AAAA},
+                {"red", 0xAA0000},       {"magenta", 0xAA00AA},       {"brown", 0xAA5500},       {"light grey", 0xAAAAAA},
+                {"dark grey", 0x555555}, {"light blue", 0x5555FF},    {"light green", 0x55FF55}, {"light cyan", 0x55FFFF},
+                {"light red", 0xFF5555}, {"light magenta", 0xFF55FF}, {"yellow", 0xFFFF55},      {"white", 0xFFFFFF}};
+    // The Linux console's palette: black, red, green, brown, blue, magenta, cyan, grey, then
+    // the bright ones.
+    const std::array<std::uint32_t, 16> console_palette = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                                           0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                           0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    constexpr std::uint32_t kUnset = 0x123456;  // the terminal's own default colours: never to be seen
+    Screen screen;
+    for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg) {
+            screen.set_colours(fg, bg);
+            screen.place_cursor(bg + 1, fg + 1);
+            screen.print("X");
+        }
+    Emulator terminal;
+    terminal.set_palette(console_palette, kUnset);
+    ScreenWriter writer;
+    terminal.feed(writer.render(screen));
+    for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg) {
+            SCOPED_TRACE(std::string(pc[fg].name) + " on " + pc[bg].name);
+            const Emulator::Rgb shown = terminal.rgb(bg + 1, fg + 1);
+            EXPECT_EQ(shown.foreground, pc[fg].rgb) << std::hex << shown.foreground;
+            EXPECT_EQ(shown.background, pc[bg].rgb) << std::hex << shown.background;
+        }
 }
 
 }  // namespace

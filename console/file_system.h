@@ -1,0 +1,129 @@
+// The file system as the console layer uses it, in words of its own: what a name stands
+// for, an open file, removing and renaming, and the rewrite of a file in one step (its lock,
+// a new copy beside it, the copy put in its place). Every call of the operating system is
+// in posix_file_system.cpp; another system's half is a twin of that file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a name stands for.
+struct NameFacts {
+    enum class Kind { file, link, folder, other };  // other: a pipe, a device, a socket
+    Kind kind = Kind::file;
+    FileIdentity identity;
+    bool read_only = false;  // no write permission bit: read-only for everyone, root included
+};
+
+// The facts of a name (of a link itself unless follow_links); 0, or the error number when
+// there is no such name.
+int look_up(const std::string& path, bool follow_links, NameFacts& facts);
+
+// The name to use for a fixed or typed file name: the name itself when such a file exists,
+// else a file of the same name in another letter case in that folder, else the name.
+std::string resolve_name(std::string_view name);
+
+// Removes a name (a link itself, never what it leads to); 0 or the error number.
+int remove_name(const std::string& path);
+// Gives a file a new name that nothing has yet; 0 or the error number (58 when taken).
+int rename_to_free_name(const std::string& from, const std::string& to);
+
+// An open file that closes itself.
+class SystemFile {
+public:
+    enum class Mode { read, write };
+
+    SystemFile() = default;
+    SystemFile(SystemFile&& other) noexcept;
+    SystemFile& operator=(SystemFile&& other) noexcept;
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+    ~SystemFile();
+
+    // Reading: only an ordinary file; a folder, a pipe or a device is error 75, and the
+    // opening never waits on one. Writing: the file is created, or emptied. 0 or the error
+    // number.
+    static int open(const std::string& path, Mode mode, SystemFile& out);
+
+    bool is_open() const { return handle_ >= 0; }
+    const FileIdentity& identity() const { return identity_; }
+
+    // The bytes read (0 at the end of the file), or -1 when the read failed.
+    long read(char* into, std::size_t size);
+    // The same from a place of the file, without moving where read() goes on.
+    long read_at(std::uint64_t offset, char* into, std::size_t size);
+    // Writes both pieces whole, in order; 0 or the error number. `written` grows by the
+    // bytes that reached the file.
+    int write(std::string_view first, std::string_view second, std::size_t& written);
+    // The bytes written so far made durable; 0 or the error number.
+    int sync();
+    // Closes now; 0 or the error number of a write that the closing reported.
+    int close();
+
+private:
+    friend class FileRewrite;
+    std::intptr_t handle_ = -1;
+    FileIdentity identity_;
+};
+
+// The rewrite of one file in one step, so that the file is always there whole, the old one
+// or the new one. lock() takes the file's lock, which keeps every other program that
+// rewrites files this way waiting until replace() has put the copy made by create_copy()
+// in the file's place. Whatever ends the rewrite before that removes the copy and leaves
+// the file as it was.
+class FileRewrite {
+public:
+    FileRewrite() = default;
+    FileRewrite(FileRewrite&&) noexcept;
+    FileRewrite& operator=(FileRewrite&&) noexcept;
+    FileRewrite(const FileRewrite&) = delete;
+    FileRewrite& operator=(const FileRewrite&) = delete;
+    ~FileRewrite();
+
+    // Locks the file of the name (a link: the file it leads to), waiting up to `seconds`
+    // for a program that holds the lock, and makes sure that the name still leads to the
+    // file locked. 0, or the error number: 70 when the time runs out; 75 for a folder, a
+    // pipe or a device.
+    static int lock(const std::string& name, double seconds, FileRewrite& out);
+
+    const std::string& name() const { return name_; }
+    const FileIdentity& identity() const { return locked_.identity(); }
+
+    // Creates the copy, a new file of that name in the locked file's folder, with its
+    // permission bits and, where the user may give them, its owner and group, before
+    // anything is written. A plain file or a link left there under that name is removed
+    // first (a link itself, never what it leads to); anything else there is error 75. A
+    // locked file without any write permission bit is not replaced: error 75.
+    int create_copy(std::string_view copy_name, SystemFile& out);
+    // Puts the copy, written and closed, in the locked file's place and gives up the lock;
+    // on failure the copy is removed and the file is as it was. 0 or the error number.
+    int replace();
+    // Removes a copy that is not to be put in place, and gives up the lock.
+    void abandon();
+
+private:
+    void remove_copy();
+
+    SystemFile locked_;       // the file, open for reading: it holds the lock
+    std::string name_;        // as given
+    std::string target_;      // the file itself: the name, or where its links lead
+    std::string copy_path_;   // the copy, beside the target
+    FileIdentity copy_identity_;
+    bool copy_made_ = false;
+};
+
+// For a signal that ends the program at once: removes the copy of a rewrite that is not in
+// place yet, so that no partial copy is left beside the file. Safe in a signal handler.
+void remove_partial_copy_now();
+
+}  // namespace console
