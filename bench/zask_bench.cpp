@@ -592,10 +592,10 @@ void random_line(Bench& b, const std::vector<List>& lists) {
 
 // A message of one line of 1 GB (NULs: the file is sparse and costs no disk), then a tear
 // and an origin line, which the rewrite must reach.
-void write_long_line_message(const std::string& name) {
+void write_long_line_message(const std::string& name, long bytes) {
     const std::string end = "\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r";
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), kLongLineBytes) == static_cast<ssize_t>(end.size());
+    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), bytes) == static_cast<ssize_t>(end.size());
     if (fd >= 0) ::close(fd);
     if (!written) throw std::runtime_error("cannot write " + name);
 }
@@ -636,11 +636,12 @@ void memory(Bench& b, const std::vector<List>& lists, const std::vector<std::str
         const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
         row("zasktag rewrite of the " + size_of(message) + " message", o.peak_kib);
     }
-    // The rewrite passes a line through in pieces, however long it is.
-    write_long_line_message("line.orig");
+    // The rewrite passes a line through in pieces, however long it is (a quick run's is a
+    // tenth as long).
+    write_long_line_message("line.orig", b.quick ? kLongLineBytes / 10 : kLongLineBytes);
     for (const std::string program : {"zasktag", "zaskline"}) {
         const Outcome o = run_program(b, {program, 2, "tiny.lin", std::string(bench::kSearchWord), "-", "line.orig", true});
-        row(program + " rewrite of a message of one 1 GB line", o.peak_kib);
+        row(program + " rewrite of a message of one " + size_of("line.orig") + " line", o.peak_kib);
     }
     fs::remove("line.orig");
     fs::remove("timed.msg");
