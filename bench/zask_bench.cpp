@@ -673,8 +673,12 @@ void rewrite(Bench& b, const std::vector<std::string>& messages) {
         };
         const auto times = rounds(b.runs, {[&] {
                                                const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
-                                               for (const char* phase : {"copy", "fsync", "rename", "folder"})
+                                               double rest = o.figures.at("rewrite");
+                                               for (const char* phase : {"copy", "fsync", "rename", "folder"}) {
                                                    phases[phase].push_back(o.figures.at(phase));
+                                                   rest -= o.figures.at(phase);
+                                               }
+                                               phases["rest"].push_back(rest);
                                                return o.figures.at("rewrite");
                                            },
                                            [&] { return reference(false); }, [&] { return reference(true); }});
@@ -682,10 +686,13 @@ void rewrite(Bench& b, const std::vector<std::string>& messages) {
         timing_row("zasktag whole rewrite, " + size, times[0], "the same and `sync .` (the folder)", times[2], 0);
         // The counted rounds' phases: the warm-up round is the first of each.
         for (auto& [name, values] : phases) values.erase(values.begin(), values.end() - b.runs);
-        std::printf("| phases, %s: copy %.4f s, fsync %.4f s, rename %.4f s, folder fsync %.4f s | | cp %.4f s, sync "
-                    "%.4f s, mv %.4f s | | | |\n",
+        // The old message is still open (locked) at the rename: its pages and blocks are let
+        // go when it is closed, in the rest, as mv lets them go in the rename.
+        std::printf("| phases, %s: copy %.4f s, fsync %.4f s, rename %.4f s, folder fsync %.4f s, the rest (the old "
+                    "message closed) %.4f s | | cp %.4f s, sync %.4f s, mv %.4f s | | | |\n",
                     size.c_str(), median(phases["copy"]), median(phases["fsync"]), median(phases["rename"]),
-                    median(phases["folder"]), median(phases["cp"]), median(phases["sync"]), median(phases["mv"]));
+                    median(phases["folder"]), median(phases["rest"]), median(phases["cp"]), median(phases["sync"]),
+                    median(phases["mv"]));
         std::fflush(stdout);
     }
 }
