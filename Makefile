@@ -5,7 +5,7 @@
 #   build/fuzz   the libFuzzer targets, built with clang (make fuzz)
 #   build/windows  the programs for Windows (MinGW-w64), their tests and the Wine prefix they
 #                run in (make windows, make windows-package, make test-windows)
-.PHONY: all build install demo package test test-asan screens bench fuzz windows windows-package test-windows clean
+.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz windows windows-package test-windows clean
 
 # As many compilers and tests at once as there are processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 1)
@@ -56,11 +56,15 @@ screens:
 	cmake --build --preset dev --target screens
 	build/dev/bin/screens
 
-# Timings and peak memory on generated files, of the programs as users get them.
+# Timings and peak memory on generated files, of the programs as users get them; make
+# bench-quick (or BENCH_ARGS=--quick) for a short run on the small files alone.
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target zask_bench
-	build/bin/zask_bench
+	build/bin/zask_bench $(BENCH_ARGS)
+
+bench-quick:
+	$(MAKE) bench BENCH_ARGS=--quick
 
 # The libFuzzer targets of fuzz/, each run FUZZ_SECONDS (60) seconds; FUZZ_TARGETS="keys
 # number" runs some of them.

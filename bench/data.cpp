@@ -52,6 +52,7 @@ constexpr std::array<std::string_view, 12> kHighWords = {
 };
 
 constexpr std::array<std::string_view, 5> kSearchForms = {"sysop", "Sysop", "SYSOP", "SysOp", "sYsOp"};
+constexpr std::array<std::string_view, 3> kScarceForms = {"quokka", "Quokka", "QUOKKA"};
 constexpr std::array<char, 6> kEnds = {'.', '.', '.', '!', '?', '.'};
 
 // Words until the line would pass `target` bytes, capitalised and with a full stop.
@@ -76,6 +77,8 @@ std::string sentence(Random& random, std::size_t target, std::string_view specia
     if (line.size() > 79) line.resize(79);
     return line;
 }
+
+constexpr std::string_view kMessageEnd = "Cheers,\rAnn\r\r--- timEd 1.10+\r * Origin: The Bench Board, on all night (3:633/267)\r";
 
 class Output {
 public:
@@ -117,13 +120,17 @@ ListFacts write_list(const std::string& name, long lines) {
     for (long number = 1; number <= lines; ++number) {
         const bool rare = number == kRareLine;
         const bool search = !rare && random.one_in(100);
+        const bool scarce = !rare && !search && random.one_in(10000);
         const bool high = random.one_in(12);
-        if (!rare && !search && random.one_in(1500)) {
+        if (!rare && !search && !scarce && random.one_in(1500)) {
             line.clear();
             ++facts.empty_lines;
         } else {
-            const std::string_view special =
-                rare ? std::string_view("Wombat") : search ? kSearchForms[random.below(kSearchForms.size())] : "";
+            const std::string_view special = rare     ? std::string_view("Wombat")
+                                             : search ? kSearchForms[random.below(kSearchForms.size())]
+                                             : scarce ? kScarceForms[random.below(kScarceForms.size())]
+                                                      : "";
+            if (scarce) ++facts.scarce;
             line = sentence(random, 20 + random.below(60), special, high);
             if (search) facts.matching.push_back(number);
             if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
@@ -153,7 +160,17 @@ void write_message(const std::string& name, long bytes) {
         }
         out.put("\r");
     }
-    out.put("Cheers,\rAnn\r\r--- timEd 1.10+\r * Origin: The Bench Board, on all night (3:633/267)\r");
+    out.put(kMessageEnd);
+}
+
+void write_long_message(const std::string& name, const std::string& from, int times) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t end = text.rfind(kMessageEnd);
+    if (!in || end == std::string::npos) throw std::runtime_error("no message in " + from);
+    Output out(name);
+    for (int k = 0; k < times; ++k) out.put(std::string_view(text).substr(0, end));
+    out.put(kMessageEnd);
 }
 
 }  // namespace bench

@@ -2,30 +2,49 @@
 // with what it writes to the terminal counted.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace bench {
 
-struct TerminalStep {
-    std::string wait_for;  // text the program shows when it is ready for the keys
-    std::string keys;      // sent once that text has come
-};
+using Clock = std::chrono::steady_clock;
 
-struct TerminalFigures {
-    long idle_bytes = -1;      // written in the 5 s after the menu's first frame
-    double idle_cpu = -1;      // CPU seconds used in 10 s of waiting at the menu
-    long pick_bytes = -1;      // written from the keys of step `measured` to the next step's text
-    double pick_seconds = -1;
-    long total_bytes = 0;
-    bool ended = false;  // every step was taken and the program ended with status 0
-    std::string failure;
-};
+// `program list` in the current folder on its own terminal; ended (killed) with the object.
+class TerminalProgram {
+public:
+    TerminalProgram(const std::string& program, const std::string& list);
+    ~TerminalProgram();
+    TerminalProgram(const TerminalProgram&) = delete;
+    TerminalProgram& operator=(const TerminalProgram&) = delete;
 
-// Runs `program list` in the current folder. First waits at the menu (its first frame is
-// recognised by `menu_text`), then takes the steps in order; the bytes written after the
-// keys of step `measured` until the text of the step after it are the pick's.
-TerminalFigures run_on_terminal(const std::string& program, const std::string& list, const std::string& menu_text,
-                                const std::vector<TerminalStep>& steps, std::size_t measured);
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    long bytes() const { return bytes_; }  // written by the program so far
+
+    // Reads until the text has come (and forgets the output up to it); false when it did
+    // not come within two minutes or the program closed the terminal.
+    bool wait_for(std::string_view text);
+    // Reads until nothing has come for the given time.
+    void wait_quiet(Clock::duration quiet);
+    // Reads everything that comes until then.
+    void read_until(Clock::time_point end);
+    void send(const std::string& keys);
+    // Times the program has been put to sleep and woken since it started (voluntary
+    // context switches), or -1.
+    long wake_ups() const;
+    double cpu_seconds() const;
+
+private:
+    bool read_for(std::chrono::milliseconds time);
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool closed_ = false;
+    long bytes_ = 0;
+    std::string seen_;
+};
 
 }  // namespace bench

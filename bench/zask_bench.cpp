@@ -1,6 +1,8 @@
 // Times ZaskTag and ZaskLine on generated files next to the tools a user would otherwise
-// reach for (grep, shuf, awk, cp), on the same files in the same run; measures their peak
-// memory, and on a pseudo-terminal what they write and what waiting at the menu costs.
+// reach for (grep, cat, shuf, wc, cp), on the same files in the same run: every figure is
+// the median of paired runs, the program and its reference in turn. Also the peak memory
+// of each run, and on a pseudo-terminal the whole program from the key to the screen, what
+// waiting at the menu costs and what it writes then.
 //
 // Each run of a program is a process of its own (this bench, started again with --case),
 // so that its peak memory is its own: the program's code runs headless on scripted keys.
@@ -12,13 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -39,29 +41,49 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr long kListLines = 1'000'000;
-constexpr long kBigListLines = 5'000'000;
+constexpr long kBigListLines = 10'000'000;
 constexpr long kMessageBytes = 100L * 1000 * 1000;
+constexpr int kLongMessageTimes = 10;  // the 1 GB message is the 100 MB one's text ten times over
 constexpr long kSmallMessageBytes = 1000L * 1000;
 constexpr int kDefaultRuns = 5;
 constexpr long kMemoryAllowanceKib = 1024;
 constexpr long kLongLineBytes = 1000L * 1000 * 1000;
+constexpr auto kIdleTime = std::chrono::seconds(5);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// ---- the fsync calls of the program's own code, for the time of the copy alone -------
+// ---- the fsync and rename calls of the program's own code: the phases of the rewrite ---
 
-std::vector<Clock::time_point>& fsync_times() {
-    static std::vector<Clock::time_point> times;
-    return times;
+struct Call {
+    Clock::time_point start, end;
+};
+
+std::vector<Call>& fsync_calls() {
+    static std::vector<Call> calls;
+    return calls;
+}
+
+std::vector<Call>& rename_calls() {
+    static std::vector<Call> calls;
+    return calls;
 }
 
 }  // namespace
 
-// The bench is linked with --wrap=fsync: every fsync of the console layer comes here first.
+// The bench is linked with --wrap=fsync and --wrap=rename: the console's calls come here.
 extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fsync(int fd) {
-    fsync_times().push_back(Clock::now());
-    return __real_fsync(fd);
+    const auto start = Clock::now();
+    const int result = __real_fsync(fd);
+    fsync_calls().push_back({start, Clock::now()});
+    return result;
+}
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    const auto start = Clock::now();
+    const int result = __real_rename(from, to);
+    rename_calls().push_back({start, Clock::now()});
+    return result;
 }
 
 namespace {
@@ -86,25 +108,29 @@ public:
     std::vector<Clock::time_point> asked, handed, clock_reads;
 };
 
-// zask_bench --case zasktag|zaskline MODE LIST WORD NUMBER CLOCK
+// zask_bench --case zasktag|zaskline MODE LIST WORD NUMBER CLOCK END
 // The mode (1-4) with the search word (modes 2 and 3) and the number of the line chosen
-// from the list page (modes 3 and 4; "-" where there is none), then the first address
-// (ZaskLine) and "y": timed.msg is rewritten. Prints the phases in seconds, a name and a
-// value a line:
+// from the list page (modes 3 and 4; "-" where there is none); END "rewrite": then the
+// first address (ZaskLine) and "y", and timed.msg is rewritten; END "none": the search
+// finds nothing and the answer to the see-again question ends the program. Prints the
+// phases in seconds, a name and a value a line:
 //   pass    - from the key that starts the work to the next wait: modes 1 and 2 up to the
 //             line fetched (ZaskTag asks for the confirmation, ZaskLine pauses on its
-//             banner and the pause reads the clock), modes 3 and 4 up to the list page
+//             banner and the pause reads the clock) or to the see-again question, modes 3
+//             and 4 up to the list page
 //   fetch   - modes 1 and 2: from the random draw (which reads the clock) to the line
-//             fetched with its dots; modes 3 and 4: from the number to the next wait
-//   compose - ZaskLine: from the address number to the confirmation (the origin line made)
-//   copy    - from the "y" to the fsync of the copy; rewrite - to the end
+//             fetched with its dots
+//   copy    - from the "y" to the fsync of the copy; fsync - that fsync; rename - the
+//             rename over timed.msg; folder - the fsync of the folder; rewrite - from the
+//             "y" to the end
 int run_case(const std::vector<std::string>& args) {
-    if (args.size() != 6) return 2;
+    if (args.size() != 7) return 2;
     const bool tagline = args[0] == "zasktag";
     const int mode = std::stoi(args[1]);
     const std::string& list = args[2];
     const std::string word = args[3] == "-" ? "" : args[3];
     const std::string number = args[4] == "-" ? "" : args[4];
+    const bool rewrite = args[6] == "rewrite";
     TimedKeys keys(std::stod(args[5]));
 
     using K = console::HeadlessBackend;
@@ -112,11 +138,13 @@ int run_case(const std::vector<std::string>& args) {
     keys.keys({K::enter});
     if (mode == 2 || mode == 3) keys.type(word);
     const std::size_t start_key = keys.keys_left() - 1;
-    if (mode >= 3) keys.type(number);
-    const std::size_t number_key = keys.keys_left() - 1;
-    if (!tagline) keys.type("1");  // the first address
-    const std::size_t address_key = keys.keys_left() - 1;
-    keys.type("y");
+    if (!rewrite) {
+        keys.type("n");
+    } else {
+        if (mode >= 3) keys.type(number);
+        if (!tagline) keys.type("1");  // the first address
+        keys.type("y");
+    }
 
     console::Console con{keys, tagline ? "ZASKTAG" : "ZASKLINE", list};
     bool ended = false;
@@ -132,19 +160,23 @@ int run_case(const std::vector<std::string>& args) {
     }
     const auto end = Clock::now();
     const bool random = mode <= 2;
-    if (!ended || keys.handed.size() != keys.asked.size() || (random && keys.clock_reads.size() < (tagline ? 1u : 2u)))
+    if (!ended || keys.handed.size() != keys.asked.size() || keys.keys_left() != 0 ||
+        (random && keys.clock_reads.empty()))
         return 1;
 
     const auto waited_after = [&](std::size_t key) { return keys.asked.at(key + 1); };
-    const auto fetched = !random || tagline ? waited_after(start_key) : keys.clock_reads.at(1);
+    // ZaskLine's banner pause reads the clock once more before it waits.
+    const auto fetched = !random || tagline || !rewrite ? waited_after(start_key) : keys.clock_reads.at(1);
     std::printf("pass %.6f\n", seconds(fetched - keys.handed.at(start_key)));
-    if (random)
-        std::printf("fetch %.6f\n", seconds(fetched - keys.clock_reads.front()));
-    else
-        std::printf("fetch %.6f\n", seconds(waited_after(number_key) - keys.handed.at(number_key)));
-    if (!tagline) std::printf("compose %.6f\n", seconds(waited_after(address_key) - keys.handed.at(address_key)));
+    if (random && rewrite) std::printf("fetch %.6f\n", seconds(fetched - keys.clock_reads.front()));
+    if (!rewrite) return 0;
     const auto confirmed = keys.handed.back();
-    if (!fsync_times().empty()) std::printf("copy %.6f\n", seconds(fsync_times().front() - confirmed));
+    const std::vector<Call>& syncs = fsync_calls();
+    if (syncs.size() < 2 || rename_calls().empty()) return 1;
+    std::printf("copy %.6f\n", seconds(syncs[0].start - confirmed));
+    std::printf("fsync %.6f\n", seconds(syncs[0].end - syncs[0].start));
+    std::printf("rename %.6f\n", seconds(rename_calls()[0].end - rename_calls()[0].start));
+    std::printf("folder %.6f\n", seconds(syncs[1].end - syncs[1].start));
     std::printf("rewrite %.6f\n", seconds(end - confirmed));
     return 0;
 }
@@ -223,14 +255,14 @@ public:
         }
         Reply reply{};
         if (!sent || !read_all(from_helper_, &reply, sizeof reply)) throw std::runtime_error("the launcher has gone");
-        return Outcome{reply.seconds, reply.peak_kib, reply.ok != 0, {}};
+        return Outcome{reply.seconds, reply.peak_kib, reply.status == 0, {}};
     }
 
 private:
     struct Reply {
         double seconds;
         long peak_kib;
-        int ok;
+        int status;
     };
 
     [[noreturn]] static void serve(int requests, int replies) {
@@ -265,7 +297,8 @@ private:
             if (pid > 0) ::wait4(pid, &status, 0, &usage);
             if (out >= 0) ::close(out);
             if (folder >= 0) ::close(folder);
-            const Reply reply{seconds(Clock::now() - start), usage.ru_maxrss, pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0};
+            const int exit_status = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const Reply reply{seconds(Clock::now() - start), usage.ru_maxrss, exit_status};
             if (!write_all(replies, &reply, sizeof reply)) std::_Exit(0);
         }
     }
@@ -275,18 +308,22 @@ private:
     int from_helper_ = -1;
 };
 
-Outcome tool(Launcher& launcher, const std::vector<std::string>& args, const std::string& output) {
-    return launcher.run(args, output, true);
+// A tool's run: its whole process, output to a file (grep and wc stop early or count
+// differently on /dev/null), in LC_ALL=C. grep finding nothing ends with status 1.
+double tool(Launcher& launcher, const std::vector<std::string>& args, const std::string& output = "tool.out") {
+    const Outcome outcome = launcher.run(args, output, true);
+    if (!outcome.ok && args[0] != "grep") throw std::runtime_error(args[0] + " failed");
+    return outcome.seconds;
 }
 
 struct Case {
     std::string program;  // zasktag or zaskline
     int mode = 1;
     std::string list;
-    std::string word;    // "-" for none
-    std::string number;  // the line chosen from the list page, "-" for none
-    std::string message;  // copied to timed.msg before the run
-    std::string clock;    // the headless clock at the start (see pick_clock)
+    std::string word = "-";
+    std::string number = "-";   // the line chosen from the list page
+    std::string message;        // copied to timed.msg before the run
+    bool rewrite = true;        // "y" rewrites timed.msg; else nothing matches and it ends
 };
 
 // The last bytes of a file, where both programs put their lines.
@@ -298,16 +335,24 @@ std::string file_tail(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Outcome run_program(Launcher& launcher, const Case& c) {
+struct Bench {
+    Launcher& launcher;
+    bool quick = false;
+    int runs = kDefaultRuns;
+    std::string clock;  // for every run: the random draws land 90-95% of the way
+};
+
+Outcome run_program(Bench& b, const Case& c) {
     fs::copy_file(c.message, "timed.msg", fs::copy_options::overwrite_existing);
     fs::remove("timed.$$$");
     ::sync();  // nothing of an earlier run is left to be written back
-    Outcome outcome = launcher.run(
-        {"/proc/self/exe", "--case", c.program, std::to_string(c.mode), c.list, c.word, c.number, c.clock}, "case.out",
-        false);
+    Outcome outcome = b.launcher.run({"/proc/self/exe", "--case", c.program, std::to_string(c.mode), c.list, c.word,
+                                      c.number, b.clock, c.rewrite ? "rewrite" : "none"},
+                                     "case.out", false);
     if (!outcome.ok) throw std::runtime_error(c.program + " did not finish its run on " + c.list);
-    if (fs::exists("timed.$$$") || file_tail("timed.msg") == file_tail(c.message))
-        throw std::runtime_error(c.program + " did not rewrite timed.msg");
+    const bool changed = file_tail("timed.msg") != file_tail(c.message);
+    if (fs::exists("timed.$$$") || changed != c.rewrite)
+        throw std::runtime_error(c.program + (c.rewrite ? " did not rewrite timed.msg" : " changed timed.msg"));
     std::ifstream figures("case.out");
     for (std::string name; figures >> name;) figures >> outcome.figures[name];
     return outcome;
@@ -325,70 +370,100 @@ double pick_clock(double& fraction) {
     }
 }
 
-// ---- figures ----------------------------------------------------------------------------
+// ---- paired runs and their figures --------------------------------------------------
 
-struct Best {
-    double value = 1e18;
-    void add(double v) { value = std::min(value, v); }
-};
-
-struct Timing {
-    std::string figure;
-    Best ours;
-    std::string reference;
-    Best theirs;
-    double limit = 0;
-    double aim = 0;
-};
-
-// The targets met and missed so far.
-struct Tally {
-    int met = 0;
-    int missed = 0;
-    bool add(bool is_met) {
-        ++(is_met ? met : missed);
-        return is_met;
-    }
-};
-
-// A limit of 0: a figure to compare, without a target.
-void print_timing(Tally& tally, const Timing& t) {
-    const double ratio = t.ours.value / t.theirs.value;
-    char target[32];
-    if (t.limit <= 0) {
-        std::printf("  %-46s %7.3f s  %-34s %7.3f s  %5.2fx  %s\n", t.figure.c_str(), t.ours.value, t.reference.c_str(),
-                    t.theirs.value, ratio, "(no target)");
-        return;
-    }
-    if (t.aim > 0)
-        std::snprintf(target, sizeof target, "<= %.1fx (aim %.1fx)", t.limit, t.aim);
-    else
-        std::snprintf(target, sizeof target, "<= %.1fx", t.limit);
-    std::printf("  %-46s %7.3f s  %-34s %7.3f s  %5.2fx  %-20s %s\n", t.figure.c_str(), t.ours.value,
-                t.reference.c_str(), t.theirs.value, ratio, target, tally.add(ratio <= t.limit) ? "met" : "NOT MET");
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Check {
+// Each job's times: the jobs run in turn, each round in an order turned by one, after a
+// round that is not counted (it warms the caches and the memory the runs take).
+std::vector<std::vector<double>> rounds(int runs, const std::vector<std::function<double()>>& jobs) {
+    std::vector<std::vector<double>> times(jobs.size());
+    for (int round = -1; round < runs; ++round) {
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            const std::size_t job = (k + static_cast<std::size_t>(std::max(round, 0))) % jobs.size();
+            const double t = jobs[job]();
+            if (round >= 0) times[job].push_back(t);
+        }
+    }
+    return times;
+}
+
+// The ratios of the runs taken in the same round.
+std::vector<double> ratios_of(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+    return ratios;
+}
+
+double paired_ratio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    return median(ratios_of(ours, theirs));
+}
+
+// A target of the issue and whether this run meets it.
+struct Target {
     std::string figure;
-    double value;
-    double limit;
-    std::string unit;
-    bool below = false;  // the target is "under limit" rather than "at most limit"
+    std::string value;
+    std::string limit;
+    bool met;
 };
 
-void print_check(Tally& tally, const Check& c) {
-    // A figure below 0 is one that could not be measured.
-    const bool met = tally.add(c.value >= 0 && (c.below ? c.value < c.limit : c.value <= c.limit));
-    char value[32], limit[32];
-    if (c.unit == "s") {
-        std::snprintf(value, sizeof value, "%.3f s", c.value);
-        std::snprintf(limit, sizeof limit, "%s %.1f s", c.below ? "<" : "<=", c.limit);
-    } else {
-        std::snprintf(value, sizeof value, "%.0f %s", c.value, c.unit.c_str());
-        std::snprintf(limit, sizeof limit, "%s %.0f %s", c.below ? "<" : "<=", c.limit, c.unit.c_str());
-    }
-    std::printf("  %-60s %14s   target %-16s %s\n", c.figure.c_str(), value, limit, met ? "met" : "NOT MET");
+std::vector<Target>& targets() {
+    static std::vector<Target> all;
+    return all;
 }
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// 1.15 as "1.15x", 1 as "1.0x", 0.3 as "0.3x".
+std::string times_text(double value) {
+    std::string text = format("%.2f", value);
+    if (text.ends_with('0')) text.pop_back();
+    return text + "x";
+}
+
+// A timing row: ours, the reference, the paired ratio; with a limit, a target.
+void timing_row(const std::string& figure, const std::vector<double>& ours, const std::string& reference,
+                const std::vector<double>& theirs, double limit, double aim = 0) {
+    const double ratio = paired_ratio(ours, theirs);
+    std::string target = "";
+    if (limit > 0) {
+        target = "<= " + times_text(limit) + (aim > 0 ? " (aim " + times_text(aim) + ")" : "");
+        const bool met = ratio <= limit;
+        targets().push_back({figure + " vs " + reference, format("%.2fx", ratio),
+                             target, met});
+        target += met ? (aim > 0 && ratio > aim ? "  met (aim not)" : "  met") : "  NOT MET";
+    }
+    const std::vector<double> ratios = ratios_of(ours, theirs);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("| %s | %.4f s | %s | %.4f s | %.2fx (%.2f-%.2f) | %s |\n", figure.c_str(), median(ours),
+                reference.c_str(), median(theirs), ratio, ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high,
+                target.c_str());
+    std::fflush(stdout);
+}
+
+void check_row(const std::string& figure, const std::string& value, const std::string& limit, bool met) {
+    targets().push_back({figure, value, limit, met});
+    std::printf("| %s | %s | %s | %s |\n", figure.c_str(), value.c_str(), limit.c_str(), met ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
+// ---- the files -------------------------------------------------------------------------
+
+struct List {
+    std::string name;
+    std::string label;  // "1M", "10M"
+    bench::ListFacts facts;
+};
 
 std::string machine() {
     std::string cpu = "unknown processor";
@@ -426,252 +501,376 @@ struct Folder {
     }
 };
 
+// "100 MB", "1 GB".
+std::string size_of(const std::string& file) {
+    const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+    return mb >= 999 ? format("%.0f GB", mb / 1000) : format("%.0f MB", mb);
+}
+
 void write_text_file(const std::string& name, std::string_view text) {
     std::ofstream out(name, std::ios::binary);
     out << text;
 }
 
-struct Data {
-    bench::ListFacts list, big_list;
-};
+// ---- the parts -------------------------------------------------------------------------
 
-// Every file of the bench, in the current folder.
-Data make_data() {
-    Data data{bench::write_list("tag.lin", kListLines), bench::write_list("tag5.lin", kBigListLines)};
-    write_text_file("tiny.lin", "The sysop is in.\r\n");
-    bench::write_message("message.orig", kMessageBytes);
-    bench::write_message("small.orig", kSmallMessageBytes);
-    write_text_file("tiny.orig", "Hello Bob!\r\rSee you.\r\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r");
-    write_text_file("zasktag.ini", "Bench User\r\noff\r\n25\r\n");
-    write_text_file("zaskline.add", "3:633/267\r\n2:250/1\r\n1:123/456\r\n");
-    return data;
+const std::vector<std::string>& words() {
+    static const std::vector<std::string> all = {std::string(bench::kAbsentWord), std::string(bench::kScarceWord),
+                                                 std::string(bench::kSearchWord), "the", "e"};
+    return all;
 }
 
-struct Context {
-    Launcher& launcher;
-    Data data;
-    std::string clock;  // for every run (see pick_clock)
-    std::string word{bench::kSearchWord};
-    std::string rare{bench::kRareWord};
-};
+// Peak memory of the runs of each word, the most any of its runs took.
+std::map<std::string, long>& word_peaks() {
+    static std::map<std::string, long> peaks;
+    return peaks;
+}
 
-void speed(const Context& c, Tally& tally, int runs) {
-    const std::string awk_line = "NR==" + std::to_string(bench::kRareLine);
-    Best grep, grep_line, shuf, awk, cp, cp_sync_mv;
-    struct Ours {
-        Best search, random, fetch, compose, copy, rewrite, page_search, page_fetch, first_page, page_line;
-    };
-    std::map<std::string, Ours> ours;
-    for (int run = 0; run < runs; ++run) {
-        ::sync();
-        grep.add(tool(c.launcher, {"grep", "-c", "-i", "-F", c.word, "tag.lin"}, "grep.out").seconds);
-        grep_line.add(tool(c.launcher, {"grep", "-n", "-i", "-F", c.rare, "tag.lin"}, "grep.out").seconds);
-        shuf.add(tool(c.launcher, {"shuf", "-n", "1", "tag.lin"}, "shuf.out").seconds);
-        awk.add(tool(c.launcher, {"awk", awk_line, "tag.lin"}, "awk.out").seconds);
-        // Every copy goes to a new file: emptying an old one of 100 MB costs time of its own.
-        fs::remove("copy.out");
-        ::sync();
-        cp.add(tool(c.launcher, {"cp", "message.orig", "copy.out"}, "cp.out").seconds);
-        // What the program does in full: a copy made durable, then put over the old message.
-        fs::remove("copy.out");
-        fs::copy_file("message.orig", "target.msg", fs::copy_options::overwrite_existing);
-        ::sync();
-        const double copied = tool(c.launcher, {"cp", "message.orig", "copy.out"}, "cp.out").seconds;
-        const double synced = tool(c.launcher, {"sync", "copy.out"}, "sync.out").seconds;
-        const double moved = tool(c.launcher, {"mv", "copy.out", "target.msg"}, "mv.out").seconds;
-        cp_sync_mv.add(copied + synced + moved);
-
-        for (const std::string program : {"zasktag", "zaskline"}) {
-            Ours& o = ours[program];
-            const Outcome random = run_program(c.launcher, {program, 1, "tag.lin", "-", "-", "message.orig", c.clock});
-            o.random.add(random.figures.at("pass"));
-            o.copy.add(random.figures.at("copy"));
-            o.rewrite.add(random.figures.at("rewrite"));
-            o.search.add(run_program(c.launcher, {program, 2, "tag.lin", c.word, "-", "small.orig", c.clock}).figures.at("pass"));
-            const Outcome fetch = run_program(c.launcher, {program, 2, "tag.lin", c.rare, "-", "small.orig", c.clock});
-            o.fetch.add(fetch.figures.at("fetch"));
-            if (fetch.figures.contains("compose")) o.compose.add(fetch.figures.at("compose"));
-            // The list modes: the rare word's one match, then its number; the first page, then line 20.
-            const Outcome matches =
-                run_program(c.launcher, {program, 3, "tag.lin", c.rare, std::to_string(bench::kRareLine), "small.orig", c.clock});
-            // ZaskLine fetches the chosen line only once the address is chosen too.
-            const char* fetched = program == "zasktag" ? "fetch" : "compose";
-            o.page_search.add(matches.figures.at("pass"));
-            o.page_fetch.add(matches.figures.at(fetched));
-            const Outcome all = run_program(c.launcher, {program, 4, "tag.lin", "-", "20", "small.orig", c.clock});
-            o.first_page.add(all.figures.at("pass"));
-            o.page_line.add(all.figures.at(fetched));
+void search(Bench& b, const std::vector<List>& lists) {
+    std::printf("\n## Random match (mode 2): search, count, pick, fetch with dots, vs grep\n\n");
+    std::printf("The program's pass in-process (from the Enter after the word to the next wait), headless;\n");
+    std::printf("the tools as whole processes, `LC_ALL=C`, output to a file.\n\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
+    for (const List& list : lists) {
+        for (const std::string& word : words()) {
+            const bool found = word != bench::kAbsentWord;
+            for (const std::string program : {"zasktag", "zaskline"}) {
+                // ZaskLine shares all of it; the 1% word shows it.
+                if (program == "zaskline" && word != bench::kSearchWord) continue;
+                const Case c{program, 2, list.name, word, "-", "small.orig", found};
+                long peak = 0;
+                const auto times = rounds(b.runs, {[&] {
+                                                       const Outcome o = run_program(b, c);
+                                                       peak = std::max(peak, o.peak_kib);
+                                                       return o.figures.at("pass");
+                                                   },
+                                                   [&] {
+                                                       return tool(b.launcher, {"grep", "-c", "-i", "-F", word, list.name},
+                                                                   "grep.out");
+                                                   }});
+                if (program == "zasktag") word_peaks()[list.label + " " + word] = peak;
+                timing_row(program + " mode 2 \"" + word + "\", " + list.label + " lines", times[0],
+                           "`grep -c -i -F " + word + "`", times[1], 1.0, 0.6);
+            }
         }
-        std::fprintf(stderr, "  run %d of %d done\n", run + 1, runs);
     }
+    // Reading the list is what no search can go below: once for the search, again for the fetch.
+    const List& big = lists.back();
+    const Case c{"zasktag", 2, big.name, std::string(bench::kSearchWord), "-", "small.orig", true};
+    const auto times = rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                       [&] { return tool(b.launcher, {"cat", big.name}, "/dev/null"); }});
+    timing_row("zasktag mode 2 \"" + std::string(bench::kSearchWord) + "\", " + big.label + " lines", times[0],
+               "`cat > /dev/null`", times[1], 4.0);
+}
 
-    std::printf("Speed: the program's own code, headless, from the key that starts the work to the next wait\n");
-    std::printf("  %-46s %9s  %-34s %9s  %6s  %-20s %s\n", "figure", "ours", "reference", "", "ratio", "target", "");
-    const std::string fetch_name = "fetch line " + std::to_string(bench::kRareLine) + " with its dots";
-    for (const std::string program : {"zasktag", "zaskline"}) {
-        const Ours& o = ours[program];
-        print_timing(tally, {program + " mode 2: search, count, pick, fetch", o.search, "grep -c -i -F " + c.word, grep, 2.0, 1.6});
-        print_timing(tally, {program + " mode 1: count and fetch", o.random, "shuf -n 1", shuf, 0.5, 0});
-        print_timing(tally, {program + " " + fetch_name, o.fetch, "awk '" + awk_line + "'", awk, 0.5, 0});
-        if (program == "zaskline")
-            print_timing(tally, {"zaskline origin line made (fetch, no dots)", o.compose, "awk '" + awk_line + "'", awk, 0.5, 0});
-        print_timing(tally, {program + " mode 3: page of matches (line " + std::to_string(bench::kRareLine) + ")",
-                             o.page_search, "grep -n -i -F " + c.rare, grep_line, 0, 0});
-        print_timing(tally, {program + " mode 3: that line fetched (no dots)", o.page_fetch, "awk '" + awk_line + "'", awk,
-                             0, 0});
-        std::printf("  %-46s %7.3f s, then line 20 fetched in %.3f s\n", (program + " mode 4: first page").c_str(),
-                    o.first_page.value, o.page_line.value);
-        print_timing(tally, {program + " copy of the 100 MB message", o.copy, "cp", cp, 1.7, 0});
-        print_timing(tally, {program + " whole rewrite (copy, fsync, rename)", o.rewrite, "cp, sync of the copy, mv", cp_sync_mv,
-                      1.7, 0});
+void random_line(Bench& b, const std::vector<List>& lists) {
+    std::printf("\n## Completely random (mode 1): count, pick, fetch with dots, vs shuf and wc\n\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
+    for (const List& list : lists) {
+        for (const std::string program : {"zasktag", "zaskline"}) {
+            const Case c{program, 1, list.name, "-", "-", "small.orig", true};
+            const auto times =
+                rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                [&] { return tool(b.launcher, {"shuf", "-n", "1", list.name}, "shuf.out"); },
+                                [&] { return tool(b.launcher, {"wc", "-l", list.name}, "wc.out"); }});
+            const std::string figure = program + " mode 1, " + list.label + " lines";
+            timing_row(figure, times[0], "`shuf -n 1`", times[1], 0.3);
+            timing_row(figure, times[0], "`wc -l`", times[2], 2.0);
+        }
     }
-    std::fflush(stdout);
+    // The list modes, for comparison: the page with the one match of the rare word.
+    const List& list = lists.front();
+    const Case c{"zasktag", 3, list.name, std::string(bench::kRareWord), std::to_string(bench::kRareLine), "small.orig", true};
+    const auto times = rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                       [&] {
+                                           return tool(b.launcher, {"grep", "-n", "-i", "-F", std::string(bench::kRareWord), list.name},
+                                                       "grep.out");
+                                       }});
+    timing_row("zasktag mode 3, the page of the match in line " + std::to_string(bench::kRareLine) + ", " + list.label,
+               times[0], "`grep -n -i -F " + std::string(bench::kRareWord) + "`", times[1], 0);
 }
 
 // A message of one line of 1 GB (NULs: the file is sparse and costs no disk), then a tear
 // and an origin line, which the rewrite must reach.
-void write_long_line_message(const std::string& name) {
+void write_long_line_message(const std::string& name, long bytes) {
     const std::string end = "\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r";
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), kLongLineBytes) == static_cast<ssize_t>(end.size());
+    const bool written = fd >= 0 && ::pwrite(fd, end.data(), end.size(), bytes) == static_cast<ssize_t>(end.size());
     if (fd >= 0) ::close(fd);
     if (!written) throw std::runtime_error("cannot write " + name);
 }
 
-void memory(const Context& c, Tally& tally) {
-    std::printf("\nPeak memory, each run a process of its own (mode 2 with \"%s\", then the rewrite)\n", c.word.c_str());
-    std::printf("  %-60s %10s\n", "run", "peak");
-    struct MemoryCase {
-        const char* list;
-        const bench::ListFacts& facts;
-        const char* message;
-        const char* label;
-    };
-    const MemoryCase cases[] = {
-        {"tag.lin", c.data.list, "small.orig", "1M lines, 1 MB message"},
-        {"tag5.lin", c.data.big_list, "small.orig", "5M lines, 1 MB message"},
-        {"tag.lin", c.data.list, "message.orig", "1M lines, 100 MB message"},
-        {"tag5.lin", c.data.big_list, "message.orig", "5M lines, 100 MB message"},
-    };
-    // What any run started this way shows at least, from the launcher it was forked from.
-    std::printf("  %-60s %6ld KiB\n", "true(1), started the same way",
-                tool(c.launcher, {"true"}, "true.out").peak_kib);
+void memory(Bench& b, const std::vector<List>& lists, const std::vector<std::string>& messages) {
+    std::printf("\n## Peak memory (what wait4 reports for each run's process)\n\n");
+    std::printf("| run | peak | over the empty run | target |\n|---|---|---|---|\n");
+    const long baseline = b.launcher.run({"true"}, "true.out", true).peak_kib;
+    std::printf("| `true`, started the same way | %ld KiB | | |\n", baseline);
+    // The empty runs do what the runs measured do, on the smallest files: the pick of the
+    // one line of a one-line list and the rewrite of a 77-byte message, or a search that
+    // finds nothing.
+    long empty = 0;
+    long empty_none = 0;
     for (const std::string program : {"zasktag", "zaskline"}) {
-        const Outcome empty = run_program(c.launcher, {program, 2, "tiny.lin", c.word, "-", "tiny.orig", c.clock});
-        std::printf("  %-60s %6ld KiB\n", (program + ", empty run (a one-line list, a 77-byte message)").c_str(),
-                    empty.peak_kib);
-        for (const MemoryCase& m : cases) {
-            const Outcome run = run_program(c.launcher, {program, 2, m.list, c.word, "-", m.message, c.clock});
-            const std::string name = program + ", " + m.label + " (" + std::to_string(m.facts.matching.size()) + " matches)";
-            std::printf("  %-60s %6ld KiB\n", name.c_str(), run.peak_kib);
-            print_check(tally, {"    over the empty run", static_cast<double>(run.peak_kib - empty.peak_kib),
-                         static_cast<double>(kMemoryAllowanceKib), "KiB"});
+        const Outcome o = run_program(b, {program, 2, "tiny.lin", std::string(bench::kSearchWord), "-", "tiny.orig", true});
+        std::printf("| %s, empty run (a one-line list, a 77-byte message) | %ld KiB | | |\n", program.c_str(), o.peak_kib);
+        const Outcome none = run_program(b, {program, 2, "tiny.lin", std::string(bench::kAbsentWord), "-", "tiny.orig", false});
+        std::printf("| %s, empty run that finds nothing | %ld KiB | | |\n", program.c_str(), none.peak_kib);
+        if (program == "zasktag") {
+            empty = o.peak_kib;
+            empty_none = none.peak_kib;
         }
-        // The rewrite passes the line through in pieces, however long it is.
-        write_long_line_message("long.orig");
-        const Outcome run = run_program(c.launcher, {program, 2, "tiny.lin", c.word, "-", "long.orig", c.clock});
-        fs::remove("long.orig");
-        fs::remove("timed.msg");
-        std::printf("  %-60s %6ld KiB\n", (program + ", one-line list, a message of one 1 GB line").c_str(), run.peak_kib);
-        print_check(tally, {"    over the empty run", static_cast<double>(run.peak_kib - empty.peak_kib),
-                     static_cast<double>(kMemoryAllowanceKib), "KiB"});
+    }
+    const auto row = [&](const std::string& figure, long peak, bool found = true) {
+        const long over = peak - (found ? empty : empty_none);
+        const bool met = peak > 0 && over <= kMemoryAllowanceKib;
+        std::printf("| %s | %ld KiB | %+ld KiB | <= +1024 KiB %s |\n", figure.c_str(), peak, over, met ? "met" : "NOT MET");
+        targets().push_back({"peak memory, " + figure, format("%+.0f KiB", static_cast<double>(over)), "<= +1024 KiB", met});
+    };
+    const List& big = lists.back();
+    for (const std::string& word : words()) {
+        const auto peak = word_peaks().find(big.label + " " + word);
+        if (peak != word_peaks().end())
+            row("zasktag mode 2 \"" + word + "\", " + big.label + " lines", peak->second, word != bench::kAbsentWord);
+    }
+    for (const std::string& message : messages) {
+        const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
+        row("zasktag rewrite of the " + size_of(message) + " message", o.peak_kib);
+    }
+    // The rewrite passes a line through in pieces, however long it is (a quick run's is a
+    // tenth as long).
+    write_long_line_message("line.orig", b.quick ? kLongLineBytes / 10 : kLongLineBytes);
+    for (const std::string program : {"zasktag", "zaskline"}) {
+        const Outcome o = run_program(b, {program, 2, "tiny.lin", std::string(bench::kSearchWord), "-", "line.orig", true});
+        row(program + " rewrite of a message of one " + size_of("line.orig") + " line", o.peak_kib);
+    }
+    fs::remove("line.orig");
+    fs::remove("timed.msg");
+    std::fflush(stdout);
+}
+
+void rewrite(Bench& b, const std::vector<std::string>& messages) {
+    std::printf("\n## The whole rewrite: copy, fsync, rename, fsync of the folder, vs cp, sync, mv\n\n");
+    std::printf("Ours in-process from the \"y\" to the end (zasktag, mode 1 on a one-line list); the tools each a\n");
+    std::printf("process, their times added up. Each run writes a new copy over a message of its own.\n\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
+    for (const std::string& message : messages) {
+        const std::string size = size_of(message);
+        std::map<std::string, std::vector<double>> phases;
+        const auto reference = [&](bool folder) {
+            fs::copy_file(message, "M", fs::copy_options::overwrite_existing);
+            fs::remove("new");
+            ::sync();
+            const double copied = tool(b.launcher, {"cp", "M", "new"});
+            const double synced = tool(b.launcher, {"sync", "new"});
+            const double moved = tool(b.launcher, {"mv", "new", "M"});
+            const double folder_synced = folder ? tool(b.launcher, {"sync", "."}) : 0;
+            if (!folder) {
+                phases["cp"].push_back(copied);
+                phases["sync"].push_back(synced);
+                phases["mv"].push_back(moved);
+            }
+            return copied + synced + moved + folder_synced;
+        };
+        const auto times = rounds(b.runs, {[&] {
+                                               const Outcome o = run_program(b, {"zasktag", 1, "tiny.lin", "-", "-", message, true});
+                                               double rest = o.figures.at("rewrite");
+                                               for (const char* phase : {"copy", "fsync", "rename", "folder"}) {
+                                                   phases[phase].push_back(o.figures.at(phase));
+                                                   rest -= o.figures.at(phase);
+                                               }
+                                               phases["rest"].push_back(rest);
+                                               return o.figures.at("rewrite");
+                                           },
+                                           [&] { return reference(false); }, [&] { return reference(true); }});
+        timing_row("zasktag whole rewrite, " + size, times[0], "`cp M new && sync new && mv new M`", times[1], 1.15);
+        timing_row("zasktag whole rewrite, " + size, times[0], "the same and `sync .` (the folder)", times[2], 0);
+        // The counted rounds' phases: the warm-up round is the first of each.
+        for (auto& [name, values] : phases) values.erase(values.begin(), values.end() - b.runs);
+        // The old message is still open (locked) at the rename: its pages and blocks are let
+        // go when it is closed, in the rest, as mv lets them go in the rename.
+        std::printf("| phases, %s: copy %.4f s, fsync %.4f s, rename %.4f s, folder fsync %.4f s, the rest (the old "
+                    "message closed) %.4f s | | cp %.4f s, sync %.4f s, mv %.4f s | | | |\n",
+                    size.c_str(), median(phases["copy"]), median(phases["fsync"]), median(phases["rename"]),
+                    median(phases["folder"]), median(phases["rest"]), median(phases["cp"]), median(phases["sync"]),
+                    median(phases["mv"]));
         std::fflush(stdout);
     }
 }
 
-void terminal(const Context& c, Tally& tally) {
-    std::printf("\nTerminal traffic and idle cost: the real program on an 80x25 pseudo-terminal\n");
-    fs::copy_file("small.orig", "timed.msg", fs::copy_options::overwrite_existing);
+// The real program on a pseudo-terminal: waiting at the menu and at the search prompt,
+// then the whole program from the Enter to the screen that shows the pick.
+void terminal(Bench& b, const List& list) {
+    std::printf("\n## On a terminal: the real programs on an 80x25 pseudo-terminal\n\n");
     const std::string down = "\x1b[B";
-    const std::vector<bench::TerminalStep> tag_steps = {{"", down},
-                                                        {"Random match of a search string", "\r"},
-                                                        {"Enter a search string", c.rare + "\r"},
-                                                        {"Okay?", "y\r"}};
-    const std::vector<bench::TerminalStep> line_steps = {{"", down},
-                                                         {"Random match of a search string", "\r"},
-                                                         {"Enter search string for a random match", c.rare + "\r"},
-                                                         {"Choose a number", "1\r"},
-                                                         {"Okay?", "y\r"}};
-    const struct {
-        std::string name;
-        std::string path;
-        const std::vector<bench::TerminalStep>& steps;
-    } programs[] = {{"zasktag", ZASKTAG_PROGRAM, tag_steps}, {"zaskline", ZASKLINE_PROGRAM, line_steps}};
-    for (const auto& p : programs) {
-        const bench::TerminalFigures t = bench::run_on_terminal(p.path, "tag.lin", "Highlight desired option", p.steps, 2);
-        if (!t.ended) std::printf("  %s: the run did not finish: %s\n", p.name.c_str(), t.failure.c_str());
-        print_check(tally, {p.name + ": bytes written in the 5 s after the menu's first frame", static_cast<double>(t.idle_bytes), 0,
-                     "B"});
-        print_check(tally, {p.name + ": CPU time of 10 s waiting at the menu", t.idle_cpu, 0.1, "s", true});
-        char took[32];
-        std::snprintf(took, sizeof took, " (%.2f s)", t.pick_seconds);
-        print_check(tally, {p.name + ": bytes written for the pick of line " + std::to_string(bench::kRareLine) + took,
-                     static_cast<double>(t.pick_bytes), 200'000, "B", true});
-        std::fflush(stdout);
+    struct Program {
+        std::string name, path, prompt, ready;
+    };
+    const Program programs[] = {
+        {"zasktag", ZASKTAG_PROGRAM, "Enter a search string for a random match", "Okay?"},
+        // ZaskLine pauses two seconds on its banner, then asks for the address.
+        {"zaskline", ZASKLINE_PROGRAM, "Enter search string for a random match", "\xc2\xbb "},
+    };
+    fs::copy_file("small.orig", "timed.msg", fs::copy_options::overwrite_existing);
+    std::printf("| figure | value | target | |\n|---|---|---|---|\n");
+    for (const Program& p : programs) {
+        bench::TerminalProgram run(p.path, list.name);
+        if (!run.wait_for("Highlight desired option")) throw std::runtime_error(p.name + ": no menu");
+        run.wait_quiet(std::chrono::milliseconds(300));
+        const auto idle = [&](const std::string& where) {
+            const long bytes = run.bytes();
+            const long woken = run.wake_ups();
+            const double cpu = run.cpu_seconds();
+            run.read_until(Clock::now() + kIdleTime);
+            const double per_second = static_cast<double>(run.wake_ups() - woken) / seconds(kIdleTime);
+            check_row(p.name + ", waiting at " + where + ": wake-ups a second", format("%.1f", per_second), "<= 1",
+                      woken >= 0 && per_second <= 1.0);
+            check_row(p.name + ", waiting at " + where + ": bytes to the terminal in 5 s",
+                      std::to_string(run.bytes() - bytes), "0", run.bytes() == bytes);
+            std::printf("| %s, waiting at %s: CPU time in 5 s | %.4f s | | |\n", p.name.c_str(), where.c_str(),
+                        run.cpu_seconds() - cpu);
+        };
+        idle("the menu");
+        run.send(down);
+        run.wait_for("Random match of a search string");
+        run.wait_quiet(std::chrono::milliseconds(100));
+        run.send("\r");
+        if (!run.wait_for(p.prompt)) throw std::runtime_error(p.name + ": no search prompt");
+        run.wait_quiet(std::chrono::milliseconds(300));
+        idle("the search prompt");
+    }
+    std::fflush(stdout);
+
+    // From the Enter to the screen, whole programs, next to the same work in-process.
+    std::printf("\n| figure, %s lines | in a terminal, from the Enter to the screen | in-process pass | bytes to the "
+                "terminal |\n|---|---|---|---|\n",
+                list.label.c_str());
+    const auto on_terminal = [&](const Program& p, int mode, long& bytes) {
+        bench::TerminalProgram run(p.path, list.name);
+        if (!run.wait_for("Highlight desired option")) throw std::runtime_error(p.name + ": no menu");
+        run.wait_quiet(std::chrono::milliseconds(200));
+        if (mode == 2) {
+            run.send(down);
+            run.wait_for("Random match of a search string");
+            run.wait_quiet(std::chrono::milliseconds(100));
+            run.send("\r");
+            run.wait_for(p.prompt);
+            run.wait_quiet(std::chrono::milliseconds(100));
+            run.send(std::string(bench::kSearchWord));
+            run.wait_quiet(std::chrono::milliseconds(100));
+        }
+        const long before = run.bytes();
+        const auto start = Clock::now();
+        run.send("\r");
+        if (!run.wait_for(mode == 2 || p.name == "zasktag" ? p.ready : "\xc2\xbb ")) throw std::runtime_error(p.name + ": no pick");
+        const double took = seconds(Clock::now() - start);
+        run.wait_quiet(std::chrono::milliseconds(50));
+        bytes = run.bytes() - before;
+        return took;
+    };
+    for (const Program& p : programs) {
+        for (const int mode : {2, 1}) {
+            long bytes = 0;
+            const Case c{p.name, mode, list.name, mode == 2 ? std::string(bench::kSearchWord) : "-", "-", "small.orig", true};
+            const auto times = rounds(b.runs, {[&] { return on_terminal(p, mode, bytes); },
+                                               [&] { return run_program(b, c).figures.at("pass"); }});
+            const std::string figure = p.name + (mode == 2 ? " mode 2 \"" + std::string(bench::kSearchWord) + "\"" : " mode 1");
+            std::printf("| %s | %.4f s | %.4f s | %ld |\n", figure.c_str(), median(times[0]), median(times[1]), bytes);
+            std::fflush(stdout);
+        }
     }
 }
 
-// zask_bench [RUNS] [speed] [memory] [terminal]: all three parts unless some are named.
-int run_bench(Launcher& launcher, int runs, const std::vector<std::string>& parts) {
+// zask_bench [--quick] [RUNS] [search] [random] [memory] [rewrite] [terminal]
+int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::string>& parts) {
     const auto wanted = [&](const char* part) {
         return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
     };
     Folder folder{(fs::temp_directory_path() / "zask-bench-XXXXXX").string()};
     if (::mkdtemp(folder.path.data()) == nullptr) return 1;
     fs::current_path(folder.path);
-    std::printf("zask bench: %s\n", machine().c_str());
-    std::printf("in %s, Release build, references with LC_ALL=C and their output to a file;\n", folder.path.c_str());
-    std::printf("each time the best of %d runs\n\n", runs);
+    const auto started = Clock::now();
+    std::printf("# zask bench%s\n\n", quick ? " --quick" : "");
+    std::printf("%s; in %s, Release build. Every figure is the median of %d paired runs (the program and\n",
+                machine().c_str(), folder.path.c_str(), runs);
+    std::printf("its reference in turn, after a round not counted); a ratio is the median of the runs' ratios,\n");
+    std::printf("the lowest and highest of them after it.\n\n");
     std::fflush(stdout);
 
-    Context c{launcher, make_data(), ""};
-    const bench::ListFacts& list = c.data.list;
-    const bench::ListFacts& big_list = c.data.big_list;
-    const long message_bytes = static_cast<long>(fs::file_size("message.orig"));
-    std::printf("list: %ld lines, %.1f MB, \"%s\" in %zu lines (%.2f%%) in mixed case, \"%s\" in line %ld only,\n",
-                list.lines, static_cast<double>(list.bytes) / 1e6, c.word.c_str(), list.matching.size(),
-                100.0 * static_cast<double>(list.matching.size()) / static_cast<double>(list.lines), c.rare.c_str(),
-                bench::kRareLine);
-    std::printf("      %ld empty lines, %ld lines with code page 437 bytes above 127; also %ld lines (%.0f MB)\n",
-                list.empty_lines, list.high_byte_lines, big_list.lines, static_cast<double>(big_list.bytes) / 1e6);
-    std::printf("message: %.1f MB of text, quotes and empty lines ended by CR, then a tear and an origin line\n",
-                static_cast<double>(message_bytes) / 1e6);
+    std::vector<List> lists = {{"tag.lin", "1M", bench::write_list("tag.lin", kListLines)}};
+    if (!quick) lists.push_back({"tag10.lin", "10M", bench::write_list("tag10.lin", kBigListLines)});
+    write_text_file("tiny.lin", "The sysop is in.\r\n");
+    // A quick run stays clear of a slow disk: its message is a fifth as long.
+    bench::write_message("message.orig", quick ? kMessageBytes / 5 : kMessageBytes);
+    std::vector<std::string> messages = {"message.orig"};
+    if (!quick) {
+        bench::write_long_message("long.orig", "message.orig", kLongMessageTimes);
+        messages.push_back("long.orig");
+    }
+    bench::write_message("small.orig", kSmallMessageBytes);
+    write_text_file("tiny.orig", "Hello Bob!\r\rSee you.\r\r--- timEd 1.10+\r * Origin: The Bench Board (3:633/267)\r");
+    write_text_file("zasktag.ini", "Bench User\r\noff\r\n25\r\n");
+    write_text_file("zaskline.add", "3:633/267\r\n2:250/1\r\n1:123/456\r\n");
+    for (const List& list : lists)
+        std::printf("- list %s: %ld lines, %.0f MB, 20-79 bytes a line ended by CR LF; \"%s\" in %zu lines (%.2f%%), "
+                    "\"%s\" in %ld (%.3f%%), \"%s\" in none, \"%s\" in line %ld only\n",
+                    list.label.c_str(), list.facts.lines, static_cast<double>(list.facts.bytes) / 1e6,
+                    std::string(bench::kSearchWord).c_str(), list.facts.matching.size(),
+                    100.0 * static_cast<double>(list.facts.matching.size()) / static_cast<double>(list.facts.lines),
+                    std::string(bench::kScarceWord).c_str(), list.facts.scarce,
+                    100.0 * static_cast<double>(list.facts.scarce) / static_cast<double>(list.facts.lines),
+                    std::string(bench::kAbsentWord).c_str(), std::string(bench::kRareWord).c_str(), bench::kRareLine);
+    for (const std::string& message : messages)
+        std::printf("- message %s: %.0f MB of text, quotes and empty lines ended by CR, then a tear and an origin line\n",
+                    message.c_str(), static_cast<double>(fs::file_size(message)) / 1e6);
 
     double fraction = 0;
-    char clock_text[32];
-    std::snprintf(clock_text, sizeof clock_text, "%.2f", pick_clock(fraction));
-    c.clock = clock_text;
-    const long random_line = static_cast<long>(fraction * static_cast<double>(list.lines)) + 1;
-    const long match_line = list.matching[static_cast<std::size_t>(fraction * static_cast<double>(list.matching.size()))];
-    std::printf("random draws at %.3f: mode 1 picks line %ld, mode 2 line %ld\n\n", fraction, random_line, match_line);
+    Bench b{launcher, quick, runs, format("%.2f", pick_clock(fraction))};
+    std::printf("- the random draws land %.1f%% of the way into the list\n", 100 * fraction);
     std::fflush(stdout);
 
-    Tally tally;
-    if (wanted("speed")) speed(c, tally, runs);
-    if (wanted("memory")) memory(c, tally);
-    if (wanted("terminal")) terminal(c, tally);
-    if (tally.missed == 0)
-        std::printf("\nall %d targets met\n", tally.met);
+    if (wanted("search")) search(b, lists);
+    if (wanted("random")) random_line(b, lists);
+    if (wanted("memory")) memory(b, lists, messages);
+    if (wanted("rewrite")) rewrite(b, messages);
+    if (wanted("terminal")) terminal(b, lists.back());
+
+    std::printf("\n## Targets\n\n| figure | this run | target | |\n|---|---|---|---|\n");
+    int missed = 0;
+    for (const Target& t : targets()) {
+        std::printf("| %s | %s | %s | %s |\n", t.figure.c_str(), t.value.c_str(), t.limit.c_str(), t.met ? "met" : "NOT MET");
+        missed += t.met ? 0 : 1;
+    }
+    if (missed == 0)
+        std::printf("\nall %zu targets met", targets().size());
     else
-        std::printf("\n%d of %d targets NOT MET\n", tally.missed, tally.met + tally.missed);
+        std::printf("\n%d of %zu targets NOT MET", missed, targets().size());
+    std::printf(" (the bench took %.0f s)\n", seconds(Clock::now() - started));
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "--case") return run_case({args.begin() + 1, args.end()});
         // The files alone, in the current folder: for a profiler run of one --case.
         if (!args.empty() && args[0] == "--data") {
-            make_data();
+            bench::write_list("tag.lin", kListLines);
+            bench::write_list("tag10.lin", kBigListLines);
+            bench::write_message("message.orig", kMessageBytes);
+            bench::write_message("small.orig", kSmallMessageBytes);
+            write_text_file("tiny.lin", "The sysop is in.\r\n");
+            write_text_file("zasktag.ini", "Bench User\r\noff\r\n25\r\n");
+            write_text_file("zaskline.add", "3:633/267\r\n2:250/1\r\n1:123/456\r\n");
             return 0;
         }
         Launcher launcher;  // first of all, while the bench is small
+        const bool quick = !args.empty() && args[0] == "--quick";
+        if (quick) args.erase(args.begin());
         const bool counted = !args.empty() && std::isdigit(static_cast<unsigned char>(args[0][0])) != 0;
-        const int runs = counted ? std::max(1, std::stoi(args[0])) : kDefaultRuns;
-        return run_bench(launcher, runs, {args.begin() + (counted ? 1 : 0), args.end()});
+        const int runs = counted ? std::max(5, std::stoi(args[0])) : kDefaultRuns;
+        return run_bench(launcher, quick, runs, {args.begin() + (counted ? 1 : 0), args.end()});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zask_bench: %s\n", error.what());
         return 1;

@@ -397,7 +397,7 @@ long Console::count_lines(int number, std::string& line) {
         // would never end.
         Channel* ch = channel(number);
         if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
-        lines += ch->skip_lines(std::numeric_limits<long>::max());
+        lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
         read_line(number, line);
         ++lines;
     }
@@ -421,7 +421,7 @@ long Console::read_each_line(int number, std::string& line, const std::function<
 void Console::read_lines(int number, long count, std::string& line) {
     while (count > 0) {
         if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)
-            count -= ch->skip_lines(count - 1);
+            count -= ch->skip_plain_lines(count - 1);
         // Once a read has failed, every further one fails the same way.
         if (!read_line(number, line)) return;
         --count;
@@ -451,6 +451,18 @@ bool Console::read_through(int number, char stop, std::string& bytes, std::size_
         return fail(ch->read_error());
     }
     return true;
+}
+
+std::string_view Console::plain_lines(int number) {
+    Channel* ch = channel(number);
+    if (ch == nullptr || ch->mode() != Channel::Mode::read) return {};
+    return ch->plain_lines();
+}
+
+long Console::plain_line_count(int number) {
+    Channel* ch = channel(number);
+    if (ch == nullptr || ch->mode() != Channel::Mode::read) return 0;
+    return ch->plain_line_count();
 }
 
 bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int to) {

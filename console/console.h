@@ -61,6 +61,15 @@ public:
     // returned, without a copy of each line: `each` may be given a view into the buffer,
     // which lasts until it returns.
     long read_each_line(int channel, std::string& line, const std::function<void(std::string_view)>& each);
+    // The whole lines already buffered that read_line would take without a look at their
+    // bytes: each CR in them ends a line (with the LF right after it), and they hold no NUL
+    // and no other LF. The last line buffered is never among them, so read_line always
+    // has a line to take after them. Empty when read_line must take the next line itself,
+    // also on a channel not open for reading. Take whole lines of them with skip_bytes; the
+    // view lasts until the next operation on the channel.
+    std::string_view plain_lines(int channel);
+    // How many lines plain_lines holds now, counted once.
+    long plain_line_count(int channel);
     bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file: what read_char would give byte by byte, no more than `most` of them kept;

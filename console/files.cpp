@@ -1,6 +1,7 @@
 #include "console/files.h"
 
 #include "console/errors.h"
+#include "console/scan.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cassert>
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace console {
@@ -52,14 +52,13 @@ Channel Channel::on(SystemFile file, Mode mode) {
 
 bool Channel::refill() {
     if (end_) return false;
-    looked_ = false;
+    plain_known_ = false;
     base_ += length_;
     const long got = file_.read(buffer_.data(), buffer_.size());
     if (got > 0) {
         position_ = 0;
         length_ = static_cast<std::size_t>(got);
-        const void* z = std::memchr(buffer_.data(), kCtrlZ, length_);
-        ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()) : length_;
+        ctrl_z_ = kNone;
         return true;
     }
     if (got < 0) read_error_ = kPathFileAccessError;  // the file may not be read
@@ -125,129 +124,77 @@ std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
     return i;
 }
 
-// The set bits of a word, without the library call that std::popcount needs on plain x86-64.
-int bits_set(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555ull;
-    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
-}
-
 }  // namespace
 
-void Channel::look_at_lines() {
-    looked_ = true;
-    const char* data = buffer_.data();
-    const std::size_t from = noted_from_ = position_;
-    // The byte after a line's CR must be buffered too; a Ctrl-Z counts.
-    const std::size_t end = ctrl_z_ < length_ ? ctrl_z_ : length_ - 1;
-    if (cr_bits_.empty()) cr_bits_.resize(buffer_.size() / 64 + 1);
-    // A NUL, or a LF other than right after a CR, makes read_line drop a byte or keep a CR
-    // in the line. A LF right at the start belongs to the line that begins there (such a
-    // line is never taken this way), so it counts as one after a CR.
-    std::uint64_t cr_before = 1;
-    std::uint64_t lone_lfs = 0;
-    bool nul = false;
-    const char* at = data + from;
-    std::size_t left = end - from;
-    std::size_t word = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8(13);
-    const __m128i lf = _mm_set1_epi8(10);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i nuls = zero;
-    for (; left >= 64; left -= 64, at += 64, ++word) {
-        std::uint64_t crs = 0;
-        std::uint64_t lfs = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * part);
-            lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * part);
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
-        }
-        lone_lfs |= lfs & ~((crs << 1) | cr_before);
-        cr_before = crs >> 63;
-        cr_bits_[word] = crs;
-    }
-    nul = _mm_movemask_epi8(nuls) != 0;
-#endif
-    std::uint64_t crs = 0;
-    for (std::size_t k = 0; k < left; ++k) {
-        const std::size_t bit = k % 64;
-        if (bit == 0 && k > 0) {
-            cr_before = crs >> 63;
-            cr_bits_[word++] = crs;
-            crs = 0;
-        }
-        const auto c = static_cast<unsigned char>(at[k]);
-        const bool after_cr = bit == 0 ? cr_before != 0 : ((crs >> (bit - 1)) & 1) != 0;
-        if (c == 13) crs |= std::uint64_t{1} << bit;
-        if (c == 0) nul = true;
-        if (c == 10 && !after_cr) lone_lfs = 1;
-    }
-    cr_bits_[word] = crs;
-    noted_end_ = nul || lone_lfs != 0 ? 0 : end;
-    // Each noted CR has the byte after it buffered, so a line taken there can look at it.
-    assert(noted_end_ == 0 || noted_end_ < length_);
+void Channel::find_plain_lines(bool count) {
+    plain_known_ = true;
+    plain_from_ = plain_end_ = position_;
+    plain_count_at_ = kNone;
+    const std::string_view rest(buffer_.data() + position_, length_ - position_);
+    const LineBreaker breaker = first_line_breaker(rest, count);
+    // Nothing from a Ctrl-Z on is ever read.
+    const bool ctrl_z = breaker.at < rest.size() && rest[breaker.at] == kCtrlZ;
+    if (ctrl_z) ctrl_z_ = position_ + breaker.at;
+    // The line of a NUL or a lone LF stays for read_line, and so does the last line: a CR
+    // must have the byte after it buffered, and something must be left after the line end.
+    const std::size_t before = breaker.at < rest.size() && !ctrl_z ? breaker.at : (breaker.at >= 2 ? breaker.at - 2 : 0);
+    const std::size_t cr = rest.substr(0, before).rfind('\r');
+    if (cr == std::string_view::npos) return;
+    std::size_t end = cr + 1;
+    if (rest[end] == 10) ++end;
+    plain_end_ = position_ + end;
+    // Their lines are counted: the CRs before the breaker less those of the lines left out.
+    if (!count) return;
+    plain_count_ = static_cast<long>(breaker.crs_before - count_crs(rest.substr(end, breaker.at - end)));
+    plain_count_at_ = position_;
 }
 
-std::size_t Channel::next_cr(std::size_t at) const {
-    assert(noted_from_ <= at && at < noted_end_ && noted_end_ < length_);
-    const std::size_t place = at - noted_from_;
-    std::size_t word = place / 64;
-    const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
-    std::uint64_t bits = cr_bits_[word] & (~std::uint64_t{0} << (place % 64));
-    while (bits == 0) {
-        if (++word > last) return kNone;
-        bits = cr_bits_[word];
+std::size_t Channel::ctrl_z() {
+    if (ctrl_z_ == kNone) {
+        const void* z = std::memchr(buffer_.data() + position_, kCtrlZ, length_ - position_);
+        ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()) : length_;
     }
-    return noted_from_ + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    return ctrl_z_;
 }
 
-// The place of the n-th noted CR (n from 1) from `at` on; kNone when there are fewer, and
-// `seen` then says how many there are.
-std::size_t Channel::nth_cr(std::size_t at, std::size_t n, std::size_t& seen) const {
-    seen = 0;
-    assert(noted_from_ <= at && at < noted_end_ && noted_end_ < length_);
-    const std::size_t place = at - noted_from_;
-    std::size_t word = place / 64;
-    const std::size_t last = (noted_end_ - 1 - noted_from_) / 64;
-    std::uint64_t bits = cr_bits_[word] & (~std::uint64_t{0} << (place % 64));
-    for (;;) {
-        const auto here = static_cast<std::size_t>(bits_set(bits));
-        if (seen + here >= n) {
-            for (; seen + 1 < n; ++seen) bits &= bits - 1;
-            return noted_from_ + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        }
-        seen += here;
-        if (++word > last) return kNone;
-        bits = cr_bits_[word];
-    }
+std::string_view Channel::plain_lines(bool count) {
+    if (peek() < 0) return {};
+    if (!plain_known_ || position_ < plain_from_ || position_ >= plain_end_) find_plain_lines(count);
+    // A LF where a line begins belongs to that line (a CR before it was taken alone).
+    if (position_ >= plain_end_ || buffer_[position_] == 10) return {};
+    return {buffer_.data() + position_, plain_end_ - position_};
 }
 
-long Channel::skip_lines(long most) {
-    if (most <= 0 || peek() < 0 || !noted_line()) return 0;
-    // The last whole line stays: a line is taken only when another one follows it.
-    const auto wanted = static_cast<std::size_t>(most);
-    std::size_t seen = 0;
-    const bool more = nth_cr(position_, wanted + 1, seen) != kNone;
-    const std::size_t taken = more ? wanted : (seen == 0 ? 0 : seen - 1);
-    if (taken == 0) return 0;
-    position_ = nth_cr(position_, taken, seen) + 1;
-    if (buffer_[position_] == 10) ++position_;
-    return static_cast<long>(taken);
+long Channel::plain_line_count() {
+    const std::string_view lines = plain_lines(true);
+    if (plain_count_at_ != position_) {
+        plain_count_ = static_cast<long>(count_crs(lines));
+        plain_count_at_ = position_;
+    }
+    return lines.empty() ? 0 : plain_count_;
+}
+
+long Channel::skip_plain_lines(long most) {
+    if (most <= 0) return 0;
+    const long count = plain_line_count();
+    if (count == 0) return 0;
+    if (most >= count) {
+        position_ = plain_end_;
+        return count;
+    }
+    position_ += after_nth_line_end(plain_lines(), static_cast<std::size_t>(most));
+    plain_count_ = count - most;
+    plain_count_at_ = position_;
+    return most;
 }
 
 long Channel::give_lines(const std::function<void(std::string_view)>& each) {
-    if (peek() < 0 || !noted_line()) return 0;
     long given = 0;
-    for (std::size_t cr = next_cr(position_); cr != kNone;) {
-        const std::size_t next = cr + 1 + (buffer_[cr + 1] == 10 ? 1 : 0);
-        const std::size_t after = next < noted_end_ && buffer_[next] != 10 ? next_cr(next) : kNone;
-        if (after == kNone) break;  // the last whole line
-        each({buffer_.data() + position_, cr - position_});
-        position_ = next;
-        cr = after;
+    for (std::string_view lines = plain_lines(); !lines.empty(); lines = plain_lines()) {
+        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
+        position_ += length + 1;
+        if (buffer_[position_] == 10) ++position_;
+        each(lines.substr(0, length));
         ++given;
     }
     return given;
@@ -318,27 +265,29 @@ int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) 
 std::string_view Channel::buffered() {
     // Nothing from a Ctrl-Z on is ever read: peek() ends the file when it gets there.
     if (peek() < 0) return {};
-    return {buffer_.data() + position_, ctrl_z_ - position_};
+    return {buffer_.data() + position_, ctrl_z() - position_};
 }
 
 void Channel::skip(std::size_t count) {
-    if (position_ < ctrl_z_) position_ += std::min(count, ctrl_z_ - position_);
+    if (position_ < ctrl_z()) position_ += std::min(count, ctrl_z() - position_);
 }
 
 bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent) {
     if (peek() < 0) return false;
     const std::uint64_t start = offset();
-    if (noted_line()) {
-        if (const std::size_t cr = next_cr(position_); cr != kNone) {
-            const std::size_t length = cr - position_;
-            line.assign(buffer_.data() + position_, std::min(length, most));
-            if (extent != nullptr)
-                *extent = LineExtent{start, length, length, length > 0 ? buffer_[cr - 1] : '\0',
-                                     length > 1 ? buffer_[cr - 2] : '\0'};
-            position_ = cr + 1;
-            if (buffer_[position_] == 10) ++position_;
-            return true;
+    if (const std::string_view lines = plain_lines(); !lines.empty()) {
+        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
+        line.assign(lines.data(), std::min(length, most));
+        if (extent != nullptr)
+            *extent = LineExtent{start, length, length, length > 0 ? lines[length - 1] : '\0', length > 1 ? lines[length - 2] : '\0'};
+        const bool counted = plain_count_at_ == position_;
+        position_ += length + 1;
+        if (buffer_[position_] == 10) ++position_;
+        if (counted) {
+            --plain_count_;
+            plain_count_at_ = position_;
         }
+        return true;
     }
     line.clear();
     std::uint64_t size = 0;

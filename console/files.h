@@ -60,13 +60,17 @@ public:
     // are), without taking them: empty only at the end. skip() then takes some of them.
     std::string_view buffered();
     void skip(std::size_t count);
-    // Takes up to `most` of the lines that are already buffered whole, as read_line would
-    // take them one by one, without handing them over; the last of those lines always stays
-    // for read_line, so a line skipped is never the last one read. Returns how many it took
-    // (often 0: read_line goes on working as ever).
-    long skip_lines(long most);
-    // Hands over, as read_line would give them, the lines that are already buffered whole,
-    // but the last of them, which stays for read_line; each is a view that lasts until
+    // The whole lines already buffered from the read position on in which each CR ends a
+    // line (a LF right after it belongs to that line end) and nothing is dropped: they hold
+    // no NUL and no other LF. They end with a line end, and the last line buffered is never
+    // among them: it stays for read_line, so the buffer never runs dry inside them. Empty
+    // when read_line has to take the next line itself. The view lasts until the next read.
+    std::string_view plain_lines() { return plain_lines(false); }
+    // How many lines plain_lines() holds (each CR in it is one).
+    long plain_line_count();
+    // Takes up to `most` of those lines, as read_line would one by one; returns how many.
+    long skip_plain_lines(long most);
+    // Hands over those lines as read_line would give them, each a view that lasts until
     // `each` returns. Returns how many it handed over.
     long give_lines(const std::function<void(std::string_view)>& each);
     // The error number of a failed read of the file (0 when none): the end of the data
@@ -86,15 +90,11 @@ private:
     int write_out(std::string_view bytes, std::string_view more = {});  // straight to the file
     int peek();  // next byte, or -1 at the end (end of file, Ctrl-Z or a failed read)
     bool refill();
-    void look_at_lines();
-    // Whether the next line is one of those noted, taken without a look at its bytes.
-    bool noted_line() {
-        if (!looked_) look_at_lines();
-        // A LF where a line begins belongs to that line (a CR before it was taken alone).
-        return position_ < noted_end_ && buffer_[position_] != 10;
-    }
-    std::size_t next_cr(std::size_t at) const;
-    std::size_t nth_cr(std::size_t at, std::size_t n, std::size_t& seen) const;
+    // Where they are, and with `count` how many there are, as the breakers are looked for.
+    std::string_view plain_lines(bool count);
+    void find_plain_lines(bool count);
+    // Where the first Ctrl-Z of the buffer stands (length_ when none), looked for when needed.
+    std::size_t ctrl_z();
 
     // Where in the file the next byte read stands.
     std::uint64_t offset() const { return base_ + position_; }
@@ -105,16 +105,15 @@ private:
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
-    std::size_t ctrl_z_ = 0;  // where the first Ctrl-Z of the buffer stands (length_ when none)
-    // From noted_from_ (where lines were first read in the buffer) to noted_end_, the
-    // bytes hold no NUL and no LF but right after a CR, so each CR there ends a line (and
-    // the byte after it is buffered too). Those CRs are noted in cr_bits_, a bit per byte
-    // from noted_from_ on, once per buffer; noted_end_ is 0 when the bytes are not so.
+    std::size_t ctrl_z_ = 0;
+    // plain_lines() from plain_from_ to plain_end_, found once per buffer (and again after
+    // a line read from beyond it); plain_count_ CRs from plain_count_at_ to plain_end_.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    bool looked_ = false;
-    std::size_t noted_from_ = 0;
-    std::size_t noted_end_ = 0;
-    std::vector<std::uint64_t> cr_bits_;
+    bool plain_known_ = false;
+    std::size_t plain_from_ = 0;
+    std::size_t plain_end_ = 0;
+    std::size_t plain_count_at_ = kNone;
+    long plain_count_ = 0;
     bool end_ = false;
     int read_error_ = 0;
     int write_error_ = 0;

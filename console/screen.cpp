@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
 
 namespace console {
 
@@ -126,10 +127,69 @@ void Screen::put_byte(unsigned char byte) {
     }
 }
 
+namespace {
+
+// The bytes that act instead of being shown.
+constexpr std::array<bool, 256> kActing = [] {
+    std::array<bool, 256> acting{};
+    for (const int byte : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acting[static_cast<std::size_t>(byte)] = true;
+    return acting;
+}();
+
+}  // namespace
+
 void Screen::print(std::string_view text) {
     const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
     if (text.size() > room && column_ != 1) line_end();
+    if (std::none_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 32 && kActing[byte];
+        })) {
+        put_glyphs(text);
+        return;
+    }
     for (const char c : text) put_byte(static_cast<unsigned char>(c));
+}
+
+void Screen::put_run(int row, int column, std::string_view bytes) {
+    const auto foreground = static_cast<std::uint8_t>(foreground_);
+    const auto background = static_cast<std::uint8_t>(background_);
+    Cell* cell = &cells_[index(row, column)];
+    for (const char c : bytes) *cell++ = Cell{static_cast<unsigned char>(c), foreground, background};
+}
+
+void Screen::scroll_up(int rows) {
+    std::copy(cells_.begin() + rows * kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
+    const Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+    std::fill(cells_.begin() + (kScrollRows - rows) * kColumns, cells_.begin() + kScrollRows * kColumns, blank);
+}
+
+// What put_glyph byte by byte would do, a row at a time: a long text moves rows 1-24 up
+// once by all the rows it needs, and only what stays in view of it is written.
+void Screen::put_glyphs(std::string_view text) {
+    if (text.empty()) return;
+    std::size_t at = 0;
+    if (column_ <= kColumns) {
+        at = std::min(text.size(), static_cast<std::size_t>(kColumns + 1 - column_));
+        put_run(row_, column_, text.substr(0, at));
+        column_ += static_cast<int>(at);
+    }
+    if (at < text.size()) {
+        // Each further row begins with a wrap: down a row, or rows 1-24 up one from row 24
+        // (and from row 25, which then leaves the cursor on row 24).
+        const std::size_t rows = (text.size() - at + kColumns - 1) / kColumns;
+        const std::size_t free = row_ < kScrollRows ? static_cast<std::size_t>(kScrollRows - row_) : 0;
+        const std::size_t scrolls = rows > free ? rows - free : 0;
+        if (scrolls > 0) scroll_up(static_cast<int>(std::min<std::size_t>(scrolls, kScrollRows)));
+        const int last_row = scrolls > 0 ? kScrollRows : row_ + static_cast<int>(rows);
+        // Row r of them ends up on last_row - (rows - 1 - r); those above row 1 are gone.
+        const std::size_t first = rows > static_cast<std::size_t>(last_row) ? rows - static_cast<std::size_t>(last_row) : 0;
+        for (std::size_t r = first; r < rows; ++r)
+            put_run(last_row - static_cast<int>(rows - 1 - r), 1, text.substr(at + r * kColumns, kColumns));
+        row_ = last_row;
+        column_ = 1 + static_cast<int>(text.size() - at - (rows - 1) * kColumns);
+    }
+    touch();
 }
 
 }  // namespace console

@@ -71,6 +71,9 @@ public:
 private:
     static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
     void advance_for_glyph();
+    void put_glyphs(std::string_view text);  // bytes that are all shown as glyphs
+    void put_run(int row, int column, std::string_view bytes);
+    void scroll_up(int rows);
     void touch() { ++version_; }
 
     std::array<Cell, kRows * kColumns> cells_{};

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs zasktag, then zaskline, each on a fresh copy of the examples, and shows the message
-# each of them wrote.
+# Runs zasktag, then zaskline, on one copy of the examples, and shows the message after
+# each of them.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,12 +21,13 @@ done
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# Runs a program in a fresh copy of the examples, then shows the message.
+folder="$scratch/message"
+mkdir "$folder"
+cp "$here"/zasktag.ini "$here"/tag.lin "$here"/zaskline.lin "$here"/zaskline.add "$here"/timed.msg "$folder/"
+
+# Runs a program in the copy of the examples, then shows the message.
 try() {
-    local program=$1 folder
-    folder="$scratch/$(basename "$program")"
-    mkdir "$folder"
-    cp "$here"/zasktag.ini "$here"/tag.lin "$here"/zaskline.lin "$here"/zaskline.add "$here"/timed.msg "$folder/"
+    local program=$1
     (cd "$folder" && "$program")
     echo
     echo "timed.msg now reads:"
@@ -39,6 +40,6 @@ try() {
 echo "zasktag picks a tagline: try \"Random match of a search string\" and sailing."
 read -r -p "Press Enter to start it. " _
 try "$zasktag"
-echo "zaskline picks an origin text and an address, for a fresh copy of the message."
+echo "zaskline picks an origin text and an address, and puts the origin line into the same message."
 read -r -p "Press Enter to start it, or Ctrl+C to stop here. " _
 try "$zaskline"

@@ -11,7 +11,11 @@
 //    along) that does not follow a LF of the line, and only the last line ended by the end
 //    of M instead; then read_line fails with error 62 and leaves its variable as it was;
 //  - read_char, read_line, read_through, peek_bytes with skip_bytes and at_end mixed in an
-//    order drawn from the input each give what the rules give at that point of M.
+//    order drawn from the input each give what the rules give at that point of M;
+//  - the random match's search of the whole file, a read buffer at a time, finds the lines
+//    (and counts the lines) that read_line, lower_case and find_text find line by line, for
+//    a text of one to four bytes of the file; and each of those matches, fetched again from
+//    a table of four places, is the line the rules give.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -20,7 +24,9 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "console/text.h"
 #include "fuzz/fuzz_support.h"
+#include "picker/pick.h"
 
 namespace {
 
@@ -215,6 +221,55 @@ void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const 
     con.close_file(3);
 }
 
+void searched(console::Console& con, std::string_view m, std::uint64_t seed, const Context& context) {
+    if (m.empty()) return;
+    // A text that stands in the file, often with its letters in the other case.
+    Draw draw{seed};
+    const std::size_t from = draw.next(static_cast<unsigned>(m.size()));
+    std::string text(m.substr(from, 1 + draw.next(4)));
+    text = console::lower_case(text);
+    std::vector<std::string> lines;
+    std::vector<long> want;
+    std::string line;
+    con.open_read(kName, 4);
+    while (!con.at_end(4)) {
+        con.read_line(4, line);
+        lines.push_back(line);
+        if (console::find_text(console::lower_case(line), text) > 0) want.push_back(static_cast<long>(lines.size()));
+    }
+    con.close_file(4);
+    const auto where = [&](const std::string& what) { return what + "\n  text " + shown(text) + context(); };
+
+    const picker::SearchText wanted(text);
+    picker::MatchTable all(lines.size() + 2);
+    long counter = 1;
+    line = "kept";
+    con.open_read(kName, 4);
+    picker::search_list(con, 4, line, counter, &wanted, all);
+    con.close_file(4);
+    expect(counter - 1 == static_cast<long>(lines.size()), [&] { return where("the search counted the lines wrongly"); });
+    expect(all.count() == static_cast<long>(want.size()), [&] { return where("the search found another number of lines"); });
+    for (long k = 1; k <= all.count(); ++k)
+        expect(all.place(k).line == want[static_cast<std::size_t>(k - 1)] && all.place(k).further == 0,
+               [&] { return where("match " + std::to_string(k) + " is another line"); });
+    expect(line == (lines.empty() ? "kept" : lines.back()), [&] { return where("the search left another last line"); });
+
+    picker::MatchTable few(4);
+    counter = 1;
+    con.open_read(kName, 4);
+    picker::search_list(con, 4, line, counter, &wanted, few);
+    con.close_file(4);
+    // Forty matches at most, spread over all of them, the last one among them.
+    const long step = std::max(1L, few.count() / 40);
+    for (long k = few.count(); k >= 1; k -= step) {
+        con.open_read(kName, 4);
+        const long number = picker::fetch_match(con, 4, few.place(k), wanted, line, false);
+        con.close_file(4);
+        expect(number == want[static_cast<std::size_t>(k - 1)] && line == lines[static_cast<std::size_t>(number - 1)],
+               [&] { return where("match " + std::to_string(k) + " fetched again is line " + std::to_string(number)); });
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -232,5 +287,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     by_chars(con, m, context);
     by_lines(con, m, context);
     mixed(con, m, hash_of(file), context);
+    searched(con, m, hash_of(file) ^ 0x9E3779B97F4A7C15ull, context);
     return 0;
 }

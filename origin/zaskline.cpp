@@ -183,17 +183,21 @@ bool ZaskLine::random_pick() {
     con_.clear_screen();
 
     std::string line;
-    const std::string* wanted = random_search_flag_ ? &random_search_text_ : nullptr;
-    picker::search_list(con_, kList, line, list_.line_counter, wanted, match_table_);
+    const picker::SearchText wanted(random_search_text_);
+    picker::search_list(con_, kList, line, list_.line_counter, random_search_flag_ ? &wanted : nullptr, match_table_);
     con_.close_file(kList);
     const long lines = list_.line_counter - 1;
-    chosen_origin_number_ = picker::random_pick(con_, lines, random_search_flag_ ? &match_table_ : nullptr);
+    pick_ = picker::random_pick(con_, lines, random_search_flag_ ? &match_table_ : nullptr);
+    chosen_origin_number_ = pick_.line;
     return chosen_origin_number_ > 0;
 }
 
 void ZaskLine::pick_banner() {
     open_list(origin_list_name_);
-    const std::string text = read_up_to(chosen_origin_number_, true);
+    std::string text;
+    // Past a match that the table did not keep, the fetch finds it again.
+    chosen_origin_number_ =
+        picker::fetch_match(con_, kList, pick_, picker::SearchText(random_search_text_), text, true);
     con_.close_file(kList);
     con_.print_line();
     con_.print_line();

@@ -5,10 +5,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "picker/paged_list.h"
+#include "picker/pick.h"
 
 namespace origin {
 
@@ -70,7 +70,8 @@ private:
     std::string list_search_text_;
     bool list_search_flag_ = false;
     picker::ListPosition list_;  // the line counter, the listed and end-of-list flags
-    std::vector<long> match_table_;
+    picker::MatchTable match_table_;
+    picker::MatchTable::Place pick_;  // a random pick: the line, or a match to find from it
     std::string origin_line_;
 
     std::string line_;  // the line the list page read last

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "console/scan.h"
 
 namespace picker {
 
@@ -125,7 +122,7 @@ std::size_t end_of_whole_lines(std::string_view bytes) {
 // How many bytes at the start of the buffered bytes are whole lines that are neither tear
 // lines nor origin lines, each followed by more of the message: such lines need no look of
 // their own. Such a line begins with a dash, or with a blank and the star of " * Origin:";
-// dashes and stars are rare in text, so they are looked for, sixteen bytes at a time, and
+// dashes and stars are rare in text, so they are looked for, many bytes at a time, and
 // only the lines they begin are looked at closer. Each line looked at ends before
 // the limit, so the look needs no more bytes.
 std::size_t plain_lines(std::string_view bytes) {
@@ -138,22 +135,9 @@ std::size_t plain_lines(std::string_view bytes) {
         if (data[at] == kTear[0]) return special_line_at(bytes, at);
         return at >= kStarAt && special_line_at(bytes, at - kStarAt);
     };
-    std::size_t at = 0;
-#ifdef __SSE2__
-    const __m128i dash = _mm_set1_epi8(kTear[0]);
-    const __m128i star = _mm_set1_epi8(kOrigin[kStarAt]);
-    for (; at + 16 <= limit; at += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, star))));
-        for (; mask != 0; mask &= mask - 1) {
-            const std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (special_from(hit)) return data[hit] == kTear[0] ? hit : hit - kStarAt;
-        }
-    }
-#endif
-    for (; at < limit; ++at)
-        if ((data[at] == kTear[0] || data[at] == kOrigin[kStarAt]) && special_from(at))
-            return data[at] == kTear[0] ? at : at - kStarAt;
+    const std::string_view looked_at = bytes.substr(0, limit);
+    for (std::size_t at = 0; (at = console::find_either(looked_at, kTear[0], kOrigin[kStarAt], at)) < limit; ++at)
+        if (special_from(at)) return data[at] == kTear[0] ? at : at - kStarAt;
     return limit;
 }
 

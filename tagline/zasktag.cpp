@@ -205,10 +205,12 @@ void ZaskTag::random_selection() {
     con_.clear_screen();
 
     const bool searching = mode_ == random_match;
-    picker::search_list(con_, kList, line_text_, list_.line_counter, searching ? &search_text_ : nullptr, match_table_);
+    const picker::SearchText wanted(search_text_);
+    picker::search_list(con_, kList, line_text_, list_.line_counter, searching ? &wanted : nullptr, match_table_);
     const long lines = list_.line_counter - 1;
     con_.close_file(kList);
-    chosen_line_ = picker::random_pick(con_, lines, searching ? &match_table_ : nullptr);
+    pick_ = picker::random_pick(con_, lines, searching ? &match_table_ : nullptr);
+    chosen_line_ = pick_.line;
 
     header_line();
     con_.print_line();
@@ -262,7 +264,10 @@ double ZaskTag::number_prompt() {
 void ZaskTag::show_chosen_line() {
     const bool random = mode_ == completely_random || mode_ == random_match;
     con_.open_read(list_name_, kList);
-    picker::fetch_line(con_, kList, chosen_line_, line_text_, random);
+    if (random)
+        chosen_line_ = picker::fetch_match(con_, kList, pick_, picker::SearchText(search_text_), line_text_, true);
+    else
+        picker::fetch_line(con_, kList, chosen_line_, line_text_, false);
     if (random) {
         con_.print_line(" ");
         con_.print_line();

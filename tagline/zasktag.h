@@ -4,10 +4,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "picker/paged_list.h"
+#include "picker/pick.h"
 
 namespace tagline {
 
@@ -68,7 +68,8 @@ private:
     std::string search_text_;
     picker::ListPosition list_;  // the line counter, the listed and end-of-list flags
     std::string line_text_;      // kept from pass to pass, as a failed read leaves it
-    std::vector<long> match_table_;
+    picker::MatchTable match_table_;
+    picker::MatchTable::Place pick_;  // a random pick: the line, or a match to find from it
     long chosen_line_ = 0;
     std::string chosen_tagline_;
     bool list_begun_ = false;

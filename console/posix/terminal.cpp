@@ -25,7 +25,10 @@ constexpr std::array<int, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kFlushIntervalMs = 33;   // about 30 screens a second during long output
 constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
-constexpr int kWaitSliceMs = 250;      // a blocked wait still looks at signals this often
+// ... and this long once the screen stayed as it was since the poll before: a key, a
+// resize or a signal still ends the sleep at once.
+constexpr int kQuietPollMs = 1000;
+constexpr int kWaitSliceMs = 1000;     // a blocked wait still looks at signals this often
 constexpr int kSleepSliceMs = 50;
 constexpr int kMaxCheckInterval = 256;
 constexpr int kBridgeCells = 3;        // resending a few unchanged cells is cheaper than a move
@@ -426,11 +429,13 @@ void TerminalBackend::flush(const Screen& screen) {
     last_flush_ms_ = monotonic_ms();
     if (small_) {
         if (!notice_shown_) write_all(ScreenWriter::notice(columns_, rows_));
+        flush_wrote_ = flush_wrote_ || !notice_shown_;
         notice_shown_ = true;
         return;
     }
     const std::string out = writer_.render(screen);
     if (!out.empty()) write_all(out);
+    flush_wrote_ = flush_wrote_ || !out.empty();
 }
 
 void TerminalBackend::screen_changed(const Screen& screen) {
@@ -475,13 +480,21 @@ std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
     handle_signals(screen);
     if (!wait) {
         // One poll, which returns at once when a key is there: a program that polls while
-        // it waits wakes as seldom as it can.
-        if (auto key = decoder_.next()) return key;
+        // it waits wakes as seldom as it can. A program that polls and shows the same
+        // screen each time (a menu waiting for a key) is asleep until something happens.
+        const bool quiet = polled_empty_ && !flush_wrote_;
+        flush_wrote_ = false;
+        if (auto key = decoder_.next()) {
+            polled_empty_ = false;
+            return key;
+        }
         const int timeout = decoder_.waiting()
                                 ? static_cast<int>(std::min<std::int64_t>(decoder_.ms_until_settled(), kIdlePollMs))
-                                : kIdlePollMs;
+                                : (quiet ? kQuietPollMs : kIdlePollMs);
         wait_input(timeout);
-        return decoder_.next();
+        auto key = decoder_.next();
+        polled_empty_ = !key;
+        return key;
     }
     wait_input(0);
     if (auto key = decoder_.next()) return key;

@@ -101,6 +101,10 @@ private:
     int interval_ = 1;
     std::int64_t last_check_ms_ = 0;
     std::int64_t last_flush_ms_ = 0;
+    // For the sleep of a poll: the flushes since the last poll wrote something, and the
+    // last poll found no key.
+    bool flush_wrote_ = true;
+    bool polled_empty_ = false;
 };
 
 }  // namespace console

@@ -43,7 +43,10 @@ namespace {
 
 constexpr int kFlushIntervalMs = 33;  // about 30 screens a second during long output
 constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
-constexpr int kWaitSliceMs = 250;     // a blocked wait still looks at the window size this often
+// ... and this long once the screen stayed as it was since the poll before: a key, a new
+// window size or the window closing still ends the sleep at once.
+constexpr int kQuietPollMs = 1000;
+constexpr int kWaitSliceMs = 1000;    // a blocked wait still looks at the window size this often
 constexpr int kSleepSliceMs = 50;
 constexpr int kMaxCheckInterval = 256;
 constexpr DWORD kEventsPerRead = 64;
@@ -369,11 +372,15 @@ void WindowsConsoleBackend::show(const Screen& screen) {
     last_flush_ms_ = monotonic_ms();
     if (small_) {
         if (!notice_shown_) show_notice();
+        shown_something_ = shown_something_ || !notice_shown_;
         notice_shown_ = true;
         return;
     }
+    shown_something_ = shown_something_ || clear_;
     if (clear_) clear_window();
-    draw(writer_.render(screen));
+    const CellUpdate update = writer_.render(screen);
+    shown_something_ = shown_something_ || !update.empty();
+    draw(update);
 }
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
@@ -435,16 +442,21 @@ std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wa
         keys_.pop_front();
         return key;
     };
+    // Without waiting, one short sleep that ends at once when a key comes: a program that
+    // polls while it waits wakes as seldom as it can. A program that polls and shows the
+    // same screen each time (a menu waiting for a key) is asleep until something happens.
+    const bool quiet = !wait && polled_empty_ && !shown_something_;
+    shown_something_ = false;
+    polled_empty_ = false;
     if (auto key = take()) return key;
     read_events();
     if (auto key = take()) return key;
-    // Without waiting, one short sleep that ends at once when a key comes: a program that
-    // polls while it waits wakes as seldom as it can.
     do {
-        wait_input(wait ? kWaitSliceMs : kIdlePollMs);
+        wait_input(wait ? kWaitSliceMs : (quiet ? kQuietPollMs : kIdlePollMs));
         check_size(screen);
         if (auto key = take()) return key;
     } while (wait);
+    polled_empty_ = true;
     return std::nullopt;
 }
 

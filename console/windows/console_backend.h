@@ -72,6 +72,10 @@ private:
     int interval_ = 1;
     std::int64_t last_check_ms_ = 0;
     std::int64_t last_flush_ms_ = 0;
+    // For the sleep of a poll: the console was drawn on since the last poll, and the last
+    // poll found no key.
+    bool shown_something_ = true;
+    bool polled_empty_ = false;
 };
 
 }  // namespace console

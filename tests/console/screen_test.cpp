@@ -2,6 +2,7 @@
 // colours and cursor moves.
 #include <gtest/gtest.h>
 
+#include "random.h"
 #include "support.h"
 
 namespace {
@@ -172,6 +173,48 @@ TEST_F(ScreenTest, ClearScreenTakesTheBackgroundAndHomesTheCursor) {
     EXPECT_EQ(testing_support::colours(screen(), 25, 80), "15/1");
     EXPECT_EQ(screen().row(), 1);
     EXPECT_EQ(screen().column(), 1);
+}
+
+// A text of glyphs is laid out a row at a time, and a long one scrolls rows 1-24 once by
+// all the rows it needs: the cells, colours and cursor come out as with the text put on
+// the screen byte by byte, from any place and for any length.
+TEST(ScreenPrint, LongTextsOfGlyphsLayOutAsByteByByte) {
+    testing_support::TestRandom random(11);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
+    const std::size_t lengths[] = {0, 1, 79, 80, 81, 160, 1839, 1840, 1919, 1920, 1921, 2000, 5000};
+    for (int round = 0; round < 600; ++round) {
+        console::Screen fast;
+        console::Screen slow;
+        // Both screens hold the same text and colours, then the cursor goes somewhere.
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) {
+                const auto byte = static_cast<unsigned char>('A' + below(26));
+                const int colour = static_cast<int>(below(16));
+                for (console::Screen* screen : {&fast, &slow}) {
+                    screen->set_colours(colour, colour / 2);
+                    screen->poke(r, c, byte);
+                }
+            }
+        const int row = 1 + static_cast<int>(below(25));
+        const int column = 1 + static_cast<int>(below(81));
+        const std::size_t length = round < 13 * 4 ? lengths[round % 13] : below(3000);
+        std::string text(length, '.');
+        for (char& c : text)
+            if (below(3) == 0) c = static_cast<char>(14 + below(14));  // glyphs, none of them acting
+        for (console::Screen* screen : {&fast, &slow}) {
+            screen->place_cursor(row, column);
+            screen->set_colours(6, 0);
+        }
+        fast.print(text);
+        if (text.size() > static_cast<std::size_t>(81 - column) && column != 1) slow.line_end();
+        for (const char c : text) slow.put_byte(static_cast<unsigned char>(c));
+        SCOPED_TRACE("from row " + std::to_string(row) + " column " + std::to_string(column) + ", " +
+                     std::to_string(length) + " bytes");
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) ASSERT_EQ(fast.cell(r, c), slow.cell(r, c)) << "row " << r << " column " << c;
+        ASSERT_EQ(fast.row(), slow.row());
+        ASSERT_EQ(fast.column(), slow.column());
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/text.h"
+#include "picker/pick.h"
 #include "picker/search.h"
 #include "random.h"
+#include "support.h"
 
 namespace {
 
@@ -63,6 +66,89 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
     }
     EXPECT_GT(found, 10000);  // both answers come up often
     EXPECT_LT(found, 190000);
+}
+
+// The list searched a buffer at a time against the plain rule a line at a time:
+// read_line, lower_case and find_text. Random lists of a few bytes that fold or nearly
+// fold, every line end and line breaker (CR, LF, CR LF, LF CR, NUL, now and then a
+// Ctrl-Z), runs of empty lines, over several read buffers; texts of one to five bytes,
+// some with a CR, a LF or a NUL in them. The table is large enough to keep every match.
+TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
+    testing_support::ScratchDir dir;
+    console::HeadlessBackend keys;
+    console::Console con{keys, "TEST", ""};
+    con.install_error_trap();
+    testing_support::TestRandom random(1995);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
+    const std::string letters = "aAbBeEtThH-@` \x82\x90";
+    const std::vector<std::string> breaks = {"\r\n", "\r\n", "\r\n", "\r", "\n", std::string(1, '\0'), "\n\r", "\r\r\n"};
+    long matches = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        // Mostly plain lines, in some lists a line breaker now and then, in a few everywhere.
+        const std::size_t odd = round % 3 == 0 ? 0 : round % 3 == 1 ? 400 : 8;
+        const std::size_t size = below(4) == 0 ? below(300) : 20000 + below(200000);
+        std::string list;
+        while (list.size() < size) {
+            std::string line(below(below(8) == 0 ? 400 : 60), ' ');
+            for (char& c : line) c = letters[below(letters.size())];
+            list += line;
+            list += below(odd + 1) == 0 && odd > 0 ? breaks[below(breaks.size())] : "\r\n";
+            // Now and then a long run of empty lines.
+            if (below(500) == 0) for (std::size_t n = below(6000); n > 0; --n) list += "\r\n";
+        }
+        if (below(10) == 0) list.insert(below(list.size() + 1), "\x1a");
+        std::string text(1 + below(5), ' ');
+        for (char& c : text) c = letters[below(letters.size())];
+        if (below(8) != 0) text = console::lower_case(text);
+        if (below(20) == 0) text[below(text.size())] = "\r\n"[below(3)];
+        testing_support::write_file("list.txt", list);
+
+        std::vector<long> want;
+        std::vector<std::string> all;
+        std::string want_last = "kept";
+        long lines = 0;
+        con.open_read("list.txt", 1);
+        while (!con.at_end(1)) {
+            con.read_line(1, want_last);
+            all.push_back(want_last);
+            ++lines;
+            if (console::find_text(console::lower_case(want_last), text) > 0) want.push_back(lines);
+        }
+        con.close_file(1);
+
+        const picker::SearchText wanted(text);
+        picker::MatchTable table(list.size() + 2);
+        std::string last = "kept";
+        long counter = 1;
+        con.open_read("list.txt", 1);
+        picker::search_list(con, 1, last, counter, &wanted, table);
+        con.close_file(1);
+        std::vector<long> got;
+        for (long k = 1; k <= table.count(); ++k) got.push_back(table.place(k).line);
+
+        ASSERT_EQ(counter - 1, lines) << "text \"" << text << "\"";
+        ASSERT_EQ(got, want) << "text \"" << text << "\"";
+        ASSERT_EQ(last, want_last);
+        matches += static_cast<long>(want.size());
+
+        // Where each line found in a buffer begins, as the fetch of a match skips to it.
+        if (!wanted.across_lines()) continue;
+        con.open_read("list.txt", 1);
+        for (long number = 1; !con.at_end(1); ++number) {
+            const std::string_view view = con.plain_lines(1);
+            number += wanted.each_matching_line(view, [&](long index, std::size_t begin) {
+                const std::size_t end = view.find('\r', begin);
+                EXPECT_EQ(view.substr(begin, end - begin), all[static_cast<std::size_t>(number + index - 1)]);
+                return true;
+            });
+            con.skip_bytes(1, view.size());
+            con.read_line(1, last);
+        }
+        con.close_file(1);
+    }
+    EXPECT_EQ(con.error_number(), 0);
+    EXPECT_GT(matches, 20000);
 }
 
 }  // namespace

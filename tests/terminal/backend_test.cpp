@@ -196,6 +196,33 @@ TEST_F(BackendTest, KeysTypedAtTheTerminal) {
     backend.finish(screen);
 }
 
+// A menu polls for a key and draws the same screen each time: once nothing has changed
+// since the poll before, the poll sleeps until the key comes instead of coming back empty
+// (here the key comes a fifth of a second later), and nothing reaches the terminal.
+TEST_F(BackendTest, APollOfAScreenThatStaysTheSameSleepsUntilTheKey) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    backend.flush(screen);
+    pty.take();
+    EXPECT_FALSE(backend.next_key(screen, false).has_value());
+    // The item drawn again in its place: new cells of the model, the same screen.
+    screen.set_colours(15, 1);
+    screen.place_cursor(1, 2);
+    screen.print("  Zasktag configuration stuff  ");
+    backend.flush(screen);
+    std::thread typist([this] {
+        std::this_thread::sleep_for(200ms);
+        pty.type("k");
+    });
+    const auto key = backend.next_key(screen, false);
+    typist.join();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->code, "k");
+    EXPECT_EQ(pty.take(), "");
+    backend.finish(screen);
+}
+
 TEST_F(BackendTest, APromptReadsItsAnswerFromTheTerminal) {
     // The prompt waits for its keys: should they never come, the alarm ends the test.
     ::alarm(20);
