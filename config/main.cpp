@@ -14,12 +14,6 @@ are ignored.
 
 Files, in the current directory:
   zasktag.ini  created, or emptied, before the first question; written
-
-Options, each alone on the command line:
-  -h, --help     show this text and end
-  -V, --version  show the version and end
-
-The manual: man zaskcfg
 )usage";
 
 }  // namespace

@@ -12,7 +12,8 @@
 namespace console {
 
 // program_name: the name in capitals for the failure report. usage: what --help (or -h)
-// shows, from the synopsis to where the manual is. Returns the exit status.
+// shows, from the synopsis to the files the program uses; the options and where the manual
+// is follow it. Returns the exit status.
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program);
 

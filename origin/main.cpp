@@ -17,12 +17,6 @@ Files, in the current directory (LIST may be a path):
   zaskline.add  the addresses, one per line ended by CR LF; read
   timed.msg     the message; replaced by the new one once you confirm
   timed.$$$     the new message while it is being written
-
-Options, each alone on the command line:
-  -h, --help     show this text and end
-  -V, --version  show the version and end
-
-The manual: man zaskline
 )usage";
 
 }  // namespace

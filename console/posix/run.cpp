@@ -18,15 +18,6 @@ namespace console {
 
 namespace {
 
-// Answered before any file or the terminal is touched.
-std::optional<int> answer_option(int argc, char** argv, const std::string& name, std::string_view usage) {
-    const auto text = option_answer(std::vector<std::string>(argv + 1, argv + argc), name, usage);
-    if (!text) return std::nullopt;
-    if (std::fwrite(text->data(), 1, text->size(), stdout) == text->size() && std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output\n", name.c_str());
-    return 1;
-}
-
 const char* environment(const char* variable) { return std::getenv(variable); }
 
 }  // namespace
@@ -34,7 +25,8 @@ const char* environment(const char* variable) { return std::getenv(variable); }
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program) {
     const std::string name = lower_case(program_name);
-    if (const auto status = answer_option(argc, argv, name, usage)) return *status;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto status = answer_option(arguments, name, usage, "man " + name)) return *status;
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
         return 1;
@@ -50,7 +42,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     int status = 0;
     try {
         TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
-        Console con(backend, program_name, command_line_tail(std::vector<std::string>(argv + 1, argv + argc)));
+        Console con(backend, program_name, command_line_tail(arguments));
         try {
             program(con);
         } catch (const ProgramEnd& end) {

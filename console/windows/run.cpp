@@ -38,16 +38,6 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
     return arguments;
 }
 
-// Answered before any file or the console is touched.
-std::optional<int> answer_option(const std::vector<std::string>& arguments, const std::string& name,
-                                 std::string_view usage) {
-    const auto text = option_answer(arguments, name, usage);
-    if (!text) return std::nullopt;
-    if (std::fwrite(text->data(), 1, text->size(), stdout) == text->size() && std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output\n", name.c_str());
-    return 1;
-}
-
 bool is_console(DWORD which) {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
@@ -59,10 +49,11 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
                 const std::function<void(Console&)>& program) {
     const std::string name = lower_case(program_name);
     const std::vector<std::string> arguments = arguments_of(argc, argv);
-    if (const auto status = answer_option(arguments, name, usage)) return *status;
+    // There are no manual pages on Windows: the README comes with the programs.
+    if (const auto status = answer_option(arguments, name, usage, "README.md, beside the program")) return *status;
     // Every console window can show the screen: there is nothing like TERM to look at.
     if (!is_console(STD_INPUT_HANDLE) || !is_console(STD_OUTPUT_HANDLE)) {
-        std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
+        std::fprintf(stderr, "%s: standard input and output must be a console window\n", name.c_str());
         return 1;
     }
     int status = 0;

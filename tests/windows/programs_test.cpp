@@ -118,7 +118,7 @@ TEST(Programs, HelpAndVersionWithoutAConsole) {
                 EXPECT_TRUE(result.out.starts_with("Usage: " + program + "\r\n") ||
                             result.out.starts_with("Usage: " + program + " [LIST]\r\n"))
                     << what << ": " << result.out;
-                EXPECT_TRUE(result.out.ends_with("The manual: man " + program + "\r\n")) << what;
+                EXPECT_TRUE(result.out.ends_with("The manual: README.md, beside the program\r\n")) << what;
                 EXPECT_NE(result.out.find("-V, --version"), std::string::npos) << what;
             }
             expect_untouched(what);
@@ -137,7 +137,7 @@ TEST(Programs, WithoutAConsoleEndAtOnceWithOneLine) {
             const std::string what = program + " " + arguments;
             EXPECT_EQ(result.status, 1) << what;
             EXPECT_EQ(result.out, "") << what;
-            EXPECT_EQ(result.err, program + ": standard input and output must be a terminal\r\n") << what;
+            EXPECT_EQ(result.err, program + ": standard input and output must be a console window\r\n") << what;
             expect_untouched(what);
         }
     }
