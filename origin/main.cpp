@@ -1,4 +1,4 @@
-#include "console/run.h"
+#include "picker/message.h"
 #include "origin/zaskline.h"
 
 namespace {
@@ -15,13 +15,10 @@ size; nothing is written into the message before you have confirmed the line.
 Files, in the current directory (LIST may be a path):
   zaskline.lin  the origin texts, one per line ended by CR LF, or LIST; read
   zaskline.add  the addresses, one per line ended by CR LF; read
-  timed.msg     the message; replaced by the new one once you confirm
-  timed.$$$     the new message while it is being written
 )usage";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return console::run_program(argc, argv, "ZASKLINE", kUsage,
-                                [](console::Console& con) { origin::ZaskLine(con).run(); });
+    return picker::run_picker(argc, argv, "ZASKLINE", kUsage, [](console::Console& con) { origin::ZaskLine(con).run(); });
 }

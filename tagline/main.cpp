@@ -1,4 +1,4 @@
-#include "console/run.h"
+#include "picker/message.h"
 #include "tagline/zasktag.h"
 
 namespace {
@@ -12,15 +12,12 @@ draws an 80x25 text screen in a terminal of at least that size; nothing is
 written into the message before you have confirmed the tagline.
 
 Files, in the current directory (LIST may be a path):
-  zasktag.ini  your settings, written by zaskcfg; read
-  tag.lin      the taglines, one per line ended by CR LF, or LIST; read
-  timed.msg    the message; replaced by the new one once you confirm
-  timed.$$$    the new message while it is being written
+  zasktag.ini   your settings, written by zaskcfg; read
+  tag.lin       the taglines, one per line ended by CR LF, or LIST; read
 )usage";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return console::run_program(argc, argv, "ZASKTAG", kUsage,
-                                [](console::Console& con) { tagline::ZaskTag(con).run(); });
+    return picker::run_picker(argc, argv, "ZASKTAG", kUsage, [](console::Console& con) { tagline::ZaskTag(con).run(); });
 }
