@@ -717,4 +717,17 @@ void Console::report_failure(int number) {
     end_program();
 }
 
+int run_on(Backend& backend, const std::string& program_name, std::string tail,
+           const std::function<void(Console&)>& program) {
+    int status = 0;
+    Console con(backend, program_name, std::move(tail));
+    try {
+        program(con);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    backend.finish(con.screen());
+    return status;
+}
+
 }  // namespace console

@@ -161,4 +161,9 @@ private:
     std::string line_scratch_;
 };
 
+// Runs a program on a console of the backend until it ends, the last screen left on view;
+// returns its exit status.
+int run_on(Backend& backend, const std::string& program_name, std::string tail,
+           const std::function<void(Console&)>& program);
+
 }  // namespace console

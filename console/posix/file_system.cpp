@@ -227,22 +227,6 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
 
 // ---- open files ---------------------------------------------------------------------
 
-SystemFile::SystemFile(SystemFile&& other) noexcept : handle_(other.handle_), identity_(other.identity_) {
-    other.handle_ = -1;
-}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        identity_ = other.identity_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-SystemFile::~SystemFile() { close(); }
-
 int SystemFile::open(const std::string& path, Mode mode, SystemFile& out) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -310,32 +294,6 @@ int SystemFile::close() {
 }
 
 // ---- the rewrite of a file ----------------------------------------------------------
-
-FileRewrite::FileRewrite(FileRewrite&& other) noexcept
-    : locked_(std::move(other.locked_)),
-      name_(std::move(other.name_)),
-      target_(std::move(other.target_)),
-      copy_path_(std::move(other.copy_path_)),
-      copy_identity_(other.copy_identity_),
-      copy_made_(other.copy_made_) {
-    other.copy_made_ = false;
-}
-
-FileRewrite& FileRewrite::operator=(FileRewrite&& other) noexcept {
-    if (this != &other) {
-        abandon();
-        locked_ = std::move(other.locked_);
-        name_ = std::move(other.name_);
-        target_ = std::move(other.target_);
-        copy_path_ = std::move(other.copy_path_);
-        copy_identity_ = other.copy_identity_;
-        copy_made_ = other.copy_made_;
-        other.copy_made_ = false;
-    }
-    return *this;
-}
-
-FileRewrite::~FileRewrite() { abandon(); }
 
 int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out) {
     constexpr long kRetryNanoseconds = 20'000'000;

@@ -23,14 +23,12 @@ namespace {
 // PC colour number (low three bits) to the ANSI colour of the same name.
 constexpr std::array<int, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr int kFlushIntervalMs = 33;   // about 30 screens a second during long output
 constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a
 // resize or a signal still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
 constexpr int kWaitSliceMs = 1000;     // a blocked wait still looks at signals this often
 constexpr int kSleepSliceMs = 50;
-constexpr int kMaxCheckInterval = 256;
 constexpr int kBridgeCells = 3;        // resending a few unchanged cells is cheaper than a move
 
 const char kHideCursor[] = "\x1b[?25l";
@@ -358,7 +356,7 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd)
         throw std::runtime_error("cannot put the terminal into raw mode");
     }
     read_size();
-    last_check_ms_ = last_flush_ms_ = monotonic_ms();
+    pacer_ = FlushPacer(monotonic_ms());
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -426,7 +424,7 @@ void TerminalBackend::flush(const Screen& screen) {
         handle_signals(screen);
         return;
     }
-    last_flush_ms_ = monotonic_ms();
+    pacer_.shown(monotonic_ms());
     if (small_) {
         if (!notice_shown_) write_all(ScreenWriter::notice(columns_, rows_));
         flush_wrote_ = flush_wrote_ || !notice_shown_;
@@ -440,19 +438,7 @@ void TerminalBackend::flush(const Screen& screen) {
 
 void TerminalBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (--countdown_ > 0) return;
-    const std::int64_t now = monotonic_ms();
-    const std::int64_t since = now - last_check_ms_;
-    last_check_ms_ = now;
-    // Calls come fast: look less often; they come slowly: look at once next time.
-    if (since < 2)
-        interval_ = std::min(interval_ * 2, kMaxCheckInterval);
-    else if (since > kFlushIntervalMs)
-        interval_ = 1;
-    else
-        interval_ = std::max(interval_ / 2, 1);
-    countdown_ = interval_;
-    if (now - last_flush_ms_ >= kFlushIntervalMs) flush(screen);
+    if (pacer_.look() && pacer_.due(monotonic_ms())) flush(screen);
 }
 
 void TerminalBackend::catch_up_clock() { decoder_.elapse(monotonic_ms() - start_ms_ - decoder_.now()); }

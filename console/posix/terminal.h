@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/flush_pacer.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -96,11 +97,7 @@ private:
     bool given_back_ = false;
     int columns_ = kColumns;
     int rows_ = kRows;
-    // screen_changed comes once per printed text: look at the clock only now and then.
-    int countdown_ = 1;
-    int interval_ = 1;
-    std::int64_t last_check_ms_ = 0;
-    std::int64_t last_flush_ms_ = 0;
+    FlushPacer pacer_;
     // For the sleep of a poll: the flushes since the last poll wrote something, and the
     // last poll found no key.
     bool flush_wrote_ = true;

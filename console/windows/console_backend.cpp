@@ -41,14 +41,12 @@ static_assert(control_key::shift == SHIFT_PRESSED && control_key::num_lock == NU
 
 namespace {
 
-constexpr int kFlushIntervalMs = 33;  // about 30 screens a second during long output
 constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a new
 // window size or the window closing still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
 constexpr int kWaitSliceMs = 1000;    // a blocked wait still looks at the window size this often
 constexpr int kSleepSliceMs = 50;
-constexpr int kMaxCheckInterval = 256;
 constexpr DWORD kEventsPerRead = 64;
 // A program that has not come to its end this long after the window was closed (it waits
 // for a lock, or reads a huge list without a look at the console) is ended at once.
@@ -249,7 +247,7 @@ WindowsConsoleBackend::WindowsConsoleBackend()
         throw std::runtime_error("the console does not let its modes be set");
     }
     read_size();
-    last_check_ms_ = last_flush_ms_ = monotonic_ms();
+    pacer_ = FlushPacer(monotonic_ms());
 }
 
 WindowsConsoleBackend::~WindowsConsoleBackend() {
@@ -369,7 +367,7 @@ void WindowsConsoleBackend::flush(const Screen& screen) {
 }
 
 void WindowsConsoleBackend::show(const Screen& screen) {
-    last_flush_ms_ = monotonic_ms();
+    pacer_.shown(monotonic_ms());
     if (small_) {
         if (!notice_shown_) show_notice();
         shown_something_ = shown_something_ || !notice_shown_;
@@ -385,19 +383,7 @@ void WindowsConsoleBackend::show(const Screen& screen) {
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (--countdown_ > 0) return;
-    const std::int64_t now = monotonic_ms();
-    const std::int64_t since = now - last_check_ms_;
-    last_check_ms_ = now;
-    // Calls come fast: look less often; they come slowly: look at once next time.
-    if (since < 2)
-        interval_ = std::min(interval_ * 2, kMaxCheckInterval);
-    else if (since > kFlushIntervalMs)
-        interval_ = 1;
-    else
-        interval_ = std::max(interval_ / 2, 1);
-    countdown_ = interval_;
-    if (now - last_flush_ms_ >= kFlushIntervalMs) show(screen);
+    if (pacer_.look() && pacer_.due(monotonic_ms())) show(screen);
 }
 
 // Takes every event waiting in the console's input, without blocking: keys into the

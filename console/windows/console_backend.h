@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "console/backend.h"
+#include "console/flush_pacer.h"
 #include "console/screen.h"
 #include "console/cell_writer.h"
 
@@ -67,11 +68,7 @@ private:
     int rows_ = kRows;
     int left_ = 0;
     int top_ = 0;
-    // screen_changed comes once per printed text: look at the clock only now and then.
-    int countdown_ = 1;
-    int interval_ = 1;
-    std::int64_t last_check_ms_ = 0;
-    std::int64_t last_flush_ms_ = 0;
+    FlushPacer pacer_;
     // For the sleep of a poll: the console was drawn on since the last poll, and the last
     // poll found no key.
     bool shown_something_ = true;

@@ -59,13 +59,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     int status = 0;
     try {
         WindowsConsoleBackend backend;
-        Console con(backend, program_name, command_line_tail(arguments));
-        try {
-            program(con);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
-        }
-        backend.finish(con.screen());
+        status = run_on(backend, program_name, command_line_tail(arguments), program);
     } catch (const std::exception& error) {
         // The backend has given the console back by now.
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());

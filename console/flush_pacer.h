@@ -1,0 +1,44 @@
+// When a backend shows the screen during long output: about 30 times a second, so that
+// progress stays visible without flooding the terminal. Changes come once per printed text,
+// often far faster than that, so the clock is looked at only now and then.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace console {
+
+class FlushPacer {
+public:
+    static constexpr std::int64_t kIntervalMs = 33;
+
+    explicit FlushPacer(std::int64_t now_ms = 0) : last_check_ms_(now_ms), last_flush_ms_(now_ms) {}
+
+    // A change of the screen: whether to look at the clock for it.
+    bool look() { return --countdown_ <= 0; }
+    // After a look at the clock: whether the screen is due to be shown.
+    bool due(std::int64_t now_ms) {
+        const std::int64_t since = now_ms - last_check_ms_;
+        last_check_ms_ = now_ms;
+        // Changes come fast: look less often; they come slowly: look at once next time.
+        if (since < 2)
+            interval_ = std::min(interval_ * 2, kMaxCheckInterval);
+        else if (since > kIntervalMs)
+            interval_ = 1;
+        else
+            interval_ = std::max(interval_ / 2, 1);
+        countdown_ = interval_;
+        return now_ms - last_flush_ms_ >= kIntervalMs;
+    }
+    // The screen was shown.
+    void shown(std::int64_t now_ms) { last_flush_ms_ = now_ms; }
+
+private:
+    static constexpr int kMaxCheckInterval = 256;
+    int countdown_ = 1;
+    int interval_ = 1;
+    std::int64_t last_check_ms_;
+    std::int64_t last_flush_ms_;
+};
+
+}  // namespace console
