@@ -53,4 +53,9 @@ FileRewrite& FileRewrite::operator=(FileRewrite&& other) noexcept {
 
 FileRewrite::~FileRewrite() { abandon(); }
 
+void FileRewrite::abandon() {
+    remove_copy();
+    locked_.close();
+}
+
 }  // namespace console

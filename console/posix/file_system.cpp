@@ -432,9 +432,4 @@ void FileRewrite::remove_copy() {
     forget_partial_copy();
 }
 
-void FileRewrite::abandon() {
-    remove_copy();
-    locked_.close();
-}
-
 }  // namespace console
