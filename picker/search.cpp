@@ -347,17 +347,21 @@ ZASK_AVX2_INLINE std::uint64_t avx2_mask(__m256i low, __m256i high) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) | std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-// The next round from `at` (at most `last`) where the text may begin, or, for a line
-// marked already, the round at `at`: its masks, and the CRs of the quiet rounds before it.
-struct NextRound {
-    std::size_t at;
-    std::uint64_t crs;
-    std::uint64_t places;
+// The rounds from `at` (at most `last`) that the walk takes place by place: from the first
+// one where the text may begin (or, for a line marked already, the one at `at`) the rounds
+// one after another, up to kRounds of them, or up to one where the text cannot begin that
+// ends a line (no line is then marked). Also the CRs of the quiet rounds before them.
+struct Rounds {
+    static constexpr int kRounds = 8;
+    std::size_t at;  // where the first one begins, or the end
+    int count;
+    std::uint64_t crs[kRounds];
+    std::uint64_t places[kRounds];
     long quiet_crs;
     bool quiet;
 };
 
-ZASK_AVX2 NextRound avx2_next_round(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked) {
+ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked, Rounds& out) {
     const __m256i first = _mm256_set1_epi8(rare.first);
     const __m256i first_fold = _mm256_set1_epi8(fold_of(rare.first));
     // For a text of one byte, the second byte is the first one again.
@@ -368,42 +372,46 @@ ZASK_AVX2 NextRound avx2_next_round(const char* data, const RareBytes& rare, std
     const char* two = data + rare.second_at;
     __m256i counted = _mm256_setzero_si256();  // up to 254 a lane
     int rounds = 0;
-    NextRound next{at, 0, 0, 0, false};
-    for (; next.at <= last; next.at += 64) {
-        const __m256i places_low = _mm256_and_si256(avx2_in(one + next.at, first, first_fold), avx2_in(two + next.at, second, second_fold));
-        const __m256i places_high =
-            _mm256_and_si256(avx2_in(one + next.at + 32, first, first_fold), avx2_in(two + next.at + 32, second, second_fold));
-        const __m256i crs_low = _mm256_cmpeq_epi8(avx2_load(data + next.at), cr);
-        const __m256i crs_high = _mm256_cmpeq_epi8(avx2_load(data + next.at + 32), cr);
+    out.count = 0;
+    out.quiet_crs = 0;
+    out.quiet = false;
+    for (; at <= last; at += 64) {
+        const __m256i places_low = _mm256_and_si256(avx2_in(one + at, first, first_fold), avx2_in(two + at, second, second_fold));
+        const __m256i places_high = _mm256_and_si256(avx2_in(one + at + 32, first, first_fold), avx2_in(two + at + 32, second, second_fold));
+        const __m256i crs_low = _mm256_cmpeq_epi8(avx2_load(data + at), cr);
+        const __m256i crs_high = _mm256_cmpeq_epi8(avx2_load(data + at + 32), cr);
         const __m256i places = _mm256_or_si256(places_low, places_high);
-        if (marked || !_mm256_testz_si256(places, places)) {
-            next.crs = avx2_mask(crs_low, crs_high);
-            next.places = avx2_mask(places_low, places_high);
-            break;
+        const bool quiet = _mm256_testz_si256(places, places) != 0;
+        if (out.count > 0 || marked || !quiet) {
+            if (out.count == 0) out.at = at;
+            out.crs[out.count] = avx2_mask(crs_low, crs_high);
+            out.places[out.count] = avx2_mask(places_low, places_high);
+            if (++out.count == Rounds::kRounds || (quiet && out.crs[out.count - 1] != 0)) break;
+            continue;
         }
         counted = _mm256_sub_epi8(_mm256_sub_epi8(counted, crs_low), crs_high);
-        next.quiet = true;
+        out.quiet = true;
         if (++rounds == 127) {
-            next.quiet_crs += avx2_lane_sum(counted);
+            out.quiet_crs += avx2_lane_sum(counted);
             counted = _mm256_setzero_si256();
             rounds = 0;
         }
     }
-    next.quiet_crs += avx2_lane_sum(counted);
-    return next;
+    if (out.count == 0) out.at = at;
+    out.quiet_crs += avx2_lane_sum(counted);
 }
 
 std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
     const std::size_t size = lines.size();
     if (size < 63 + length) return walk.finish(at);
     const std::size_t last = size - 63 - length;  // where the last round may begin
+    Rounds rounds;
     while (at <= last) {
-        const NextRound next = avx2_next_round(lines.data(), rare, at, last, walk.marked());
-        at = next.at;
-        if (next.quiet) walk.quiet(next.quiet_crs);
-        if (at > last) break;
-        if (walk.round(at, next.crs, next.places)) return walk.found();
-        at += 64;
+        avx2_rounds(lines.data(), rare, at, last, walk.marked(), rounds);
+        at = rounds.at;
+        if (rounds.quiet) walk.quiet(rounds.quiet_crs);
+        for (int k = 0; k < rounds.count; ++k, at += 64)
+            if (walk.round(at, rounds.crs[k], rounds.places[k])) return walk.found();
     }
     return walk.finish(at);
 }
