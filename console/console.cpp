@@ -352,7 +352,14 @@ void Console::open_read(std::string_view name, int number) {
         fail(kPermissionDenied);
         return;
     }
+    opened->use_scan_path(scan_path_);
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
+}
+
+void Console::use_scan_path(ScanPath path) {
+    scan_path_ = path;
+    for (const auto& open : channels_)
+        if (open != nullptr) open->use_scan_path(path);
 }
 
 void Console::open_write(std::string_view name, int number) {

@@ -70,6 +70,11 @@ public:
     std::string_view plain_lines(int channel);
     // How many lines plain_lines holds now, counted once.
     long plain_line_count(int channel);
+    // The instructions the scans of the files read go through their bytes with: the widest
+    // the processor has, unless another is asked for (the tests go through each of them).
+    // For the channels open now and those opened later.
+    void use_scan_path(ScanPath path);
+    ScanPath scan_path() const { return scan_path_; }
     bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file: what read_char would give byte by byte, no more than `most` of them kept;
@@ -159,6 +164,7 @@ private:
     std::uint32_t random_state_ = 0x50000u;
     int last_operation_ = 0;
     std::string line_scratch_;
+    ScanPath scan_path_ = fastest_scan_path();
 };
 
 // Runs a program on a console of the backend until it ends, the last screen left on view;

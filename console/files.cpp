@@ -3,13 +3,8 @@
 #include "console/errors.h"
 #include "console/scan.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cassert>
-#include <array>
 #include <cstring>
 
 namespace console {
@@ -21,13 +16,6 @@ constexpr std::size_t kBufferSize = 1 << 16;
 // size much faster than others (its page cache holds the file in large pieces).
 constexpr std::size_t kWriteBufferSize = 1 << 18;
 constexpr unsigned char kCtrlZ = 26;
-
-// Bytes that stop the fast copy of a line: CR, LF, NUL and Ctrl-Z.
-constexpr std::array<bool, 256> kLineStop = [] {
-    std::array<bool, 256> stop{};
-    stop[0] = stop[10] = stop[13] = stop[kCtrlZ] = true;
-    return stop;
-}();
 
 }  // namespace
 
@@ -86,55 +74,17 @@ bool Channel::read_char(char& byte) {
     return true;
 }
 
-namespace {
-
-// Where the first CR, LF, NUL or Ctrl-Z stands in the bytes (size when none): sixteen
-// bytes at a time, as every byte of a list goes through here.
-std::size_t find_line_stop(const char* bytes, std::size_t size) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8(13);
-    const __m128i lf = _mm_set1_epi8(10);
-    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-    const __m128i nul = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, ctrl_z), _mm_cmpeq_epi8(v, nul)));
-        if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (i < size && !kLineStop[static_cast<unsigned char>(bytes[i])]) ++i;
-    return i;
-}
-
-// Where the first byte a or b stands in the bytes (size when none).
-std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i a_v = _mm_set1_epi8(a);
-    const __m128i b_v = _mm_set1_epi8(b);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a_v), _mm_cmpeq_epi8(v, b_v))))
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (i < size && bytes[i] != a && bytes[i] != b) ++i;
-    return i;
-}
-
-}  // namespace
-
 void Channel::find_plain_lines(bool count) {
     plain_known_ = true;
     plain_from_ = plain_end_ = position_;
     plain_count_at_ = kNone;
     const std::string_view rest(buffer_.data() + position_, length_ - position_);
-    const LineBreaker breaker = first_line_breaker(rest, count);
-    // Nothing from a Ctrl-Z on is ever read.
+    const LineBreaker breaker = first_line_breaker(rest, count, scan_path_);
+    // Nothing from a Ctrl-Z on is ever read. The look for the breakers has also looked
+    // for the Ctrl-Z, all the way when it found no breaker: skip() need not look again.
     const bool ctrl_z = breaker.at < rest.size() && rest[breaker.at] == kCtrlZ;
     if (ctrl_z) ctrl_z_ = position_ + breaker.at;
+    if (breaker.at == rest.size()) ctrl_z_ = length_;
     // The line of a NUL or a lone LF stays for read_line, and so does the last line: a CR
     // must have the byte after it buffered, and something must be left after the line end.
     const std::size_t before = breaker.at < rest.size() && !ctrl_z ? breaker.at : (breaker.at >= 2 ? breaker.at - 2 : 0);
@@ -145,7 +95,7 @@ void Channel::find_plain_lines(bool count) {
     plain_end_ = position_ + end;
     // Their lines are counted: the CRs before the breaker less those of the lines left out.
     if (!count) return;
-    plain_count_ = static_cast<long>(breaker.crs_before - count_crs(rest.substr(end, breaker.at - end)));
+    plain_count_ = static_cast<long>(breaker.crs_before - count_crs(rest.substr(end, breaker.at - end), scan_path_));
     plain_count_at_ = position_;
 }
 
@@ -168,7 +118,7 @@ std::string_view Channel::plain_lines(bool count) {
 long Channel::plain_line_count() {
     const std::string_view lines = plain_lines(true);
     if (plain_count_at_ != position_) {
-        plain_count_ = static_cast<long>(count_crs(lines));
+        plain_count_ = static_cast<long>(count_crs(lines, scan_path_));
         plain_count_at_ = position_;
     }
     return lines.empty() ? 0 : plain_count_;
@@ -182,7 +132,7 @@ long Channel::skip_plain_lines(long most) {
         position_ = plain_end_;
         return count;
     }
-    position_ += after_nth_line_end(plain_lines(), static_cast<std::size_t>(most));
+    position_ += after_nth_line_end(plain_lines(), static_cast<std::size_t>(most), scan_path_);
     plain_count_ = count - most;
     plain_count_at_ = position_;
     return most;
@@ -222,7 +172,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
         if (position_ == length_ && !refill()) break;
         const char* from = buffer_.data() + position_;
         const std::size_t left = length_ - position_;
-        const std::size_t at = find_either(from, left, stop, static_cast<char>(kCtrlZ));
+        const std::size_t at = find_either({from, left}, stop, static_cast<char>(kCtrlZ), 0, scan_path_);
         if (at < left && static_cast<unsigned char>(from[at]) == kCtrlZ) {  // the end of the file
             take(from, at);
             end_ = true;
@@ -307,7 +257,7 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
             break;
         }
         const char* data = buffer_.data();
-        const std::size_t run = position_ + find_line_stop(data + position_, length_ - position_);
+        const std::size_t run = position_ + find_line_stop({data + position_, length_ - position_}, scan_path_);
         if (run > position_) {
             keep(data + position_, run - position_);
             after_lf = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/file_system.h"
+#include "console/scan.h"
 
 namespace console {
 
@@ -78,6 +79,9 @@ public:
     int read_error() const { return read_error_; }
     // The error number of the first failed write (0 when none).
     int write_failure() const { return write_error_; }
+    // The instructions the scans of the buffered bytes go through them with: the widest the
+    // processor has, unless another is asked for.
+    void use_scan_path(ScanPath path) { scan_path_ = path; }
 
     // Writing. Returns 0 or the error number of the first failed write.
     int write(std::string_view bytes);
@@ -119,6 +123,7 @@ private:
     int write_error_ = 0;
     std::size_t written_ = 0;  // bytes handed to the file so far
     std::uint64_t base_ = 0;   // where in the file the buffer's first byte stands
+    ScanPath scan_path_ = fastest_scan_path();
 };
 
 }  // namespace console

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace console {
 
@@ -136,15 +137,34 @@ constexpr std::array<bool, 256> kActing = [] {
     return acting;
 }();
 
+bool acts(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 && kActing[byte];
+}
+
+// Whether a byte of the text acts: eight bytes at a time, as most texts have no byte below
+// 32 at all (none of bits 5-7 set), and the eight that have one are looked at closer.
+bool any_acting(std::string_view text) {
+    constexpr std::uint64_t kTopBits = 0xE0E0E0E0E0E0E0E0u;
+    constexpr std::uint64_t kBitFive = 0x2020202020202020u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        // Bits 5-7 of each byte gathered into its bit 5, which bytes below 32 leave clear.
+        word &= kTopBits;
+        if (((word | word >> 1 | word >> 2) & kBitFive) != kBitFive && std::any_of(text.begin() + at, text.begin() + at + 8, acts))
+            return true;
+    }
+    return std::any_of(text.begin() + at, text.end(), acts);
+}
+
 }  // namespace
 
 void Screen::print(std::string_view text) {
     const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
     if (text.size() > room && column_ != 1) line_end();
-    if (std::none_of(text.begin(), text.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte < 32 && kActing[byte];
-        })) {
+    if (!any_acting(text)) {
         put_glyphs(text);
         return;
     }
@@ -158,10 +178,8 @@ void Screen::put_run(int row, int column, std::string_view bytes) {
     for (const char c : bytes) *cell++ = Cell{static_cast<unsigned char>(c), foreground, background};
 }
 
-void Screen::scroll_up(int rows) {
+void Screen::move_up(int rows) {
     std::copy(cells_.begin() + rows * kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
-    const Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-    std::fill(cells_.begin() + (kScrollRows - rows) * kColumns, cells_.begin() + kScrollRows * kColumns, blank);
 }
 
 // What put_glyph byte by byte would do, a row at a time: a long text moves rows 1-24 up
@@ -180,14 +198,28 @@ void Screen::put_glyphs(std::string_view text) {
         const std::size_t rows = (text.size() - at + kColumns - 1) / kColumns;
         const std::size_t free = row_ < kScrollRows ? static_cast<std::size_t>(kScrollRows - row_) : 0;
         const std::size_t scrolls = rows > free ? rows - free : 0;
-        if (scrolls > 0) scroll_up(static_cast<int>(std::min<std::size_t>(scrolls, kScrollRows)));
+        // The rows that scroll in are all written below, but for the rest of the last one,
+        // which is blank.
+        if (scrolls > 0) move_up(static_cast<int>(std::min<std::size_t>(scrolls, kScrollRows)));
         const int last_row = scrolls > 0 ? kScrollRows : row_ + static_cast<int>(rows);
         // Row r of them ends up on last_row - (rows - 1 - r); those above row 1 are gone.
         const std::size_t first = rows > static_cast<std::size_t>(last_row) ? rows - static_cast<std::size_t>(last_row) : 0;
-        for (std::size_t r = first; r < rows; ++r)
-            put_run(last_row - static_cast<int>(rows - 1 - r), 1, text.substr(at + r * kColumns, kColumns));
+        for (std::size_t r = first; r < rows; ++r) {
+            const int row = last_row - static_cast<int>(rows - 1 - r);
+            const std::string_view piece = text.substr(at + r * kColumns, kColumns);
+            // A row of the same bytes as the one above it (a row of dots) is that row again.
+            if (r > first && piece.size() == kColumns && piece == text.substr(at + (r - 1) * kColumns, kColumns))
+                std::copy_n(cells_.begin() + index(row - 1, 1), kColumns, cells_.begin() + index(row, 1));
+            else
+                put_run(row, 1, piece);
+        }
+        const std::size_t last_length = text.size() - at - (rows - 1) * kColumns;
+        if (scrolls > 0) {
+            const Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+            std::fill(cells_.begin() + index(last_row, 1) + static_cast<int>(last_length), cells_.begin() + index(last_row + 1, 1), blank);
+        }
         row_ = last_row;
-        column_ = 1 + static_cast<int>(text.size() - at - (rows - 1) * kColumns);
+        column_ = 1 + static_cast<int>(last_length);
     }
     touch();
 }

@@ -73,7 +73,7 @@ private:
     void advance_for_glyph();
     void put_glyphs(std::string_view text);  // bytes that are all shown as glyphs
     void put_run(int row, int column, std::string_view bytes);
-    void scroll_up(int rows);
+    void move_up(int rows);  // rows 1-24 up by `rows`, the rows below left as they were
     void touch() { ++version_; }
 
     std::array<Cell, kRows * kColumns> cells_{};

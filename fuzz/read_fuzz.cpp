@@ -2,7 +2,9 @@
 //
 // Input: byte 0 with bits 0 and 1 set puts a filler of lines ahead of the rest so that the
 // rest meets the end of the first 64 KiB the channel reads (bits 2-7: how many bytes before
-// it); the file is the filler and the rest of the input. With M the file up to its first Ctrl-Z:
+// it); the file is the filler and the rest of the input. The byte scans go the path (portable,
+// SSE2, or AVX2 where the processor has it) drawn from the file. With M the file up to its
+// first Ctrl-Z:
 //  - read_char until at_end gives exactly M; then read_char fails with error 62 and leaves
 //    its variable as it was, and at_end stays true;
 //  - read_line until at_end gives lines that, joined with their ends, are M: each line's
@@ -240,7 +242,7 @@ void searched(console::Console& con, std::string_view m, std::uint64_t seed, con
     con.close_file(4);
     const auto where = [&](const std::string& what) { return what + "\n  text " + shown(text) + context(); };
 
-    const picker::SearchText wanted(text);
+    const picker::SearchText wanted(text, con.scan_path());
     picker::MatchTable all(lines.size() + 2);
     long counter = 1;
     line = "kept";
@@ -284,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::HeadlessBackend keys;
     console::Console con(keys, "READ", "");
     con.install_error_trap();
+    con.use_scan_path(static_cast<console::ScanPath>(hash_of(file) % 3));
     by_chars(con, m, context);
     by_lines(con, m, context);
     mixed(con, m, hash_of(file), context);

@@ -7,6 +7,15 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// The AVX2 path is built into every x86 build and taken only where the processor has it
+// (console::fastest_scan_path): its functions carry the instructions as an attribute, and
+// nothing else here does.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZASK_WIDE_SEARCH 1
+#include <immintrin.h>
+#define ZASK_AVX2 __attribute__((target("avx2")))
+#define ZASK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#endif
 
 namespace picker {
 
@@ -101,7 +110,7 @@ bool same(char in_line, char wanted) {
 
 }  // namespace
 
-SearchText::SearchText(std::string_view wanted) : text_(wanted) {
+SearchText::SearchText(std::string_view wanted, console::ScanPath path) : text_(wanted), path_(path) {
     across_lines_ = !text_.empty() && std::none_of(text_.begin(), text_.end(), breaks_lines);
     const auto rarer = [&](std::size_t a, std::size_t b) {
         return commonness(static_cast<unsigned char>(text_[a])) < commonness(static_cast<unsigned char>(text_[b]));
@@ -113,149 +122,320 @@ SearchText::SearchText(std::string_view wanted) : text_(wanted) {
         if (at != first_at_ && (second_at_ == first_at_ || rarer(at, second_at_))) second_at_ = at;
 }
 
-bool SearchText::fits_at(std::string_view bytes, std::size_t at) const {
-    for (std::size_t k = 0; k < text_.size(); ++k)
-        if (!same(bytes[at + k], text_[k])) return false;
+namespace {
+
+bool fits_at(std::string_view bytes, std::size_t at, std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (!same(bytes[at + k], text[k])) return false;
     return true;
 }
 
-namespace {
+// How many bits are set, and where the highest one stands, without instructions that not
+// every processor has.
+template <class Mask>
+int ones(Mask bits) {
+    constexpr Mask kAll = static_cast<Mask>(~Mask{0});
+    bits -= (bits >> 1) & (kAll / 3);
+    bits = (bits & (kAll / 15 * 3)) + ((bits >> 2) & (kAll / 15 * 3));
+    bits = (bits + (bits >> 4)) & (kAll / 255 * 15);
+    return static_cast<int>(static_cast<Mask>(bits * (kAll / 255)) >> (sizeof(Mask) * 8 - 8));
+}
+
+int lowest(std::uint32_t bits) { return __builtin_ctz(bits); }
+int lowest(std::uint64_t bits) { return __builtin_ctzll(bits); }
+int highest(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
+int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
+
+// The look through lines of matching_lines, shared by its paths. A wide path hands it the
+// bytes a round at a time (bit k of a round's masks for the byte k places on), or counts the
+// CRs of a quiet round (where the text cannot begin) itself; the rest goes a byte at a time.
+class LineWalk {
+public:
+    LineWalk(std::string_view lines, std::string_view text, SearchText::LineScan& scan, SearchText::LineHit* hits,
+             std::size_t room)
+        : lines_(lines), text_(text), scan_(scan), hits_(hits), room_(room), index_(scan.index), begin_(scan.at) {}
+
+    std::size_t found() const { return found_; }
+    // The line being looked at holds the text already: every round must be taken place by place.
+    bool marked() const { return marked_; }
+
+    // A quiet round with `crs` CRs in it (or, when it comes to that, several).
+    void quiet(long crs) {
+        index_ += crs;
+        quiet_ = true;
+    }
+
+    // A round from `at` with CRs and places where the text's rare bytes stand as in the
+    // text; true when the batch is full, and the scan then stands after the last line found.
+    template <class Mask>
+    bool round(std::size_t at, Mask crs, Mask places) {
+        constexpr int kLast = sizeof(Mask) * 8 - 1;
+        after_quiet(at);
+        for (;;) {
+            if (marked_) {
+                if (crs == 0) return false;
+                const int end = lowest(crs);
+                crs &= crs - 1;
+                // The places up to the line end belong to the line already marked.
+                places &= end == kLast ? Mask{0} : static_cast<Mask>(~Mask{0} << (end + 1));
+                ++index_;
+                begin_ = line_after(at + static_cast<std::size_t>(end));
+                marked_ = false;
+                continue;
+            }
+            if (places == 0) {
+                if (crs != 0) {
+                    index_ += ones(crs);
+                    begin_ = line_after(at + static_cast<std::size_t>(highest(crs)));
+                }
+                return false;
+            }
+            const int place = lowest(places);
+            places &= places - 1;
+            if (const Mask before = crs & static_cast<Mask>((Mask{1} << place) - 1)) {
+                index_ += ones(before);
+                begin_ = line_after(at + static_cast<std::size_t>(highest(before)));
+                crs &= ~before;
+            }
+            if (fits_at(lines_, at + static_cast<std::size_t>(place), text_) && mark(at + static_cast<std::size_t>(place)))
+                return true;
+        }
+    }
+
+    // The rest of the lines from `at` on, a byte at a time; returns how many were found.
+    std::size_t finish(std::size_t at) {
+        after_quiet(at);
+        const std::size_t size = lines_.size();
+        for (; at < size; ++at) {
+            if (lines_[at] == '\r') {
+                ++index_;
+                begin_ = line_after(at);
+                marked_ = false;
+            } else if (!marked_ && at + text_.size() <= size && fits_at(lines_, at, text_) && mark(at)) {
+                return found_;
+            }
+        }
+        scan_.at = size;
+        scan_.index = index_;
+        scan_.done = true;
+        return found_;
+    }
+
+private:
+    std::size_t line_after(std::size_t cr) const { return cr + 1 < lines_.size() && lines_[cr + 1] == '\n' ? cr + 2 : cr + 1; }
+
+    // After quiet rounds the line goes on from the last CR before `at`, if any came since.
+    void after_quiet(std::size_t at) {
+        if (!quiet_) return;
+        const std::size_t cr_at = lines_.substr(begin_, at - begin_).rfind('\r');
+        if (cr_at != std::string_view::npos) begin_ = line_after(begin_ + cr_at);
+        quiet_ = false;
+    }
+
+    // A line with the text; with the batch full, the scan stops at the end of that line.
+    bool mark(std::size_t place) {
+        hits_[found_++] = {index_, begin_};
+        marked_ = true;
+        if (found_ < room_) return false;
+        const auto* cr = static_cast<const char*>(std::memchr(lines_.data() + place, '\r', lines_.size() - place));
+        scan_.at = line_after(static_cast<std::size_t>(cr - lines_.data()));
+        scan_.index = index_ + 1;
+        scan_.done = scan_.at >= lines_.size();
+        return true;
+    }
+
+    std::string_view lines_;
+    std::string_view text_;
+    SearchText::LineScan& scan_;
+    SearchText::LineHit* hits_;
+    std::size_t room_;
+    std::size_t found_ = 0;
+    long index_;          // the number of the line being looked at
+    std::size_t begin_;   // where it begins
+    bool marked_ = false; // it holds the text
+    bool quiet_ = false;  // begin_ is that of a line before quiet rounds
+};
+
+// The text's two rarest bytes and where they stand in it, for the paths many bytes at a
+// time: the text may begin at a place where both stand that many places on.
+struct RareBytes {
+    char first;
+    std::size_t first_at;
+    char second;
+    std::size_t second_at;
+};
+
+// A letter a-z is the byte with or without the 0x20 bit, so setting the bit finds both cases.
+char fold_of(char wanted) { return wanted >= 'a' && wanted <= 'z' ? 0x20 : 0; }
 
 #ifdef __SSE2__
-int ones(std::uint32_t bits) {
-    bits -= (bits >> 1) & 0x55555555u;
-    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
-    return static_cast<int>((bits * 0x01010101u) >> 24);
+long lane_sum(__m128i counted) {
+    const __m128i sums = _mm_sad_epu8(counted, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 }
 
-int highest(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
-
-std::uint32_t mask_of(__m128i low, __m128i high) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+// Thirty-two places a round.
+std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
+    const char* data = lines.data();
+    const std::size_t size = lines.size();
+    if (size < 31 + length) return walk.finish(at);
+    const std::size_t last = size - 31 - length;  // where the last round may begin
+    const WantedByte first(rare.first);
+    const WantedByte second(rare.second);
+    const char* one = data + rare.first_at;
+    const char* two = data + rare.second_at;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    const auto mask_of = [](__m128i low, __m128i high) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    };
+    __m128i places_low;
+    __m128i places_high;
+    __m128i crs_low;
+    __m128i crs_high;
+    const auto look = [&] {
+        places_low = _mm_and_si128(first.in(load(one + at)), second.in(load(two + at)));
+        places_high = _mm_and_si128(first.in(load(one + at + 16)), second.in(load(two + at + 16)));
+        crs_low = _mm_cmpeq_epi8(load(data + at), cr);
+        crs_high = _mm_cmpeq_epi8(load(data + at + 16), cr);
+        return _mm_movemask_epi8(_mm_or_si128(places_low, places_high)) != 0;
+    };
+    while (at <= last) {
+        if (!look() && !walk.marked()) {
+            // Quiet rounds one after another: only their CRs are counted, in the lanes.
+            __m128i counted = zero;
+            int rounds = 0;
+            long crs = 0;
+            do {
+                counted = _mm_sub_epi8(_mm_sub_epi8(counted, crs_low), crs_high);
+                if (++rounds == 127) {
+                    crs += lane_sum(counted);
+                    counted = zero;
+                    rounds = 0;
+                }
+                at += 32;
+            } while (at <= last && !look());
+            walk.quiet(crs + lane_sum(counted));
+            if (at > last) break;
+        }
+        if (walk.round(at, mask_of(crs_low, crs_high), mask_of(places_low, places_high))) return walk.found();
+        at += 32;
+    }
+    return walk.finish(at);
 }
+#endif
+
+#ifdef ZASK_WIDE_SEARCH
+// Sixty-four places a round, in two vectors of thirty-two. No lambdas here: they would not
+// carry the instructions. No vector lives across a call either (on some systems a vector
+// spilled to the stack would not be aligned): the quiet rounds are gone through in a
+// function of their own, which hands back the masks of the next round.
+ZASK_AVX2_INLINE __m256i avx2_load(const char* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); }
+
+ZASK_AVX2_INLINE __m256i avx2_in(const char* from, __m256i wanted, __m256i fold) {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(avx2_load(from), fold), wanted);
+}
+
+ZASK_AVX2_INLINE long avx2_lane_sum(__m256i counted) {
+    const __m256i sums = _mm256_sad_epu8(counted, _mm256_setzero_si256());
+    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
+}
+
+ZASK_AVX2_INLINE std::uint64_t avx2_mask(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) | std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// The rounds from `at` (at most `last`) that the walk takes place by place: from the first
+// one where the text may begin (or, for a line marked already, the one at `at`) the rounds
+// one after another, up to kRounds of them, or up to one where the text cannot begin that
+// ends a line (no line is then marked). Also the CRs of the quiet rounds before them.
+struct Rounds {
+    static constexpr int kRounds = 8;
+    std::size_t at;  // where the first one begins, or the end
+    int count;
+    std::uint64_t crs[kRounds];
+    std::uint64_t places[kRounds];
+    long quiet_crs;
+    bool quiet;
+};
+
+ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked, Rounds& out) {
+    const __m256i first = _mm256_set1_epi8(rare.first);
+    const __m256i first_fold = _mm256_set1_epi8(fold_of(rare.first));
+    // For a text of one byte, the second byte is the first one again.
+    const __m256i second = _mm256_set1_epi8(rare.second);
+    const __m256i second_fold = _mm256_set1_epi8(fold_of(rare.second));
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const char* one = data + rare.first_at;
+    const char* two = data + rare.second_at;
+    __m256i counted = _mm256_setzero_si256();  // up to 254 a lane
+    int rounds = 0;
+    out.count = 0;
+    out.quiet_crs = 0;
+    out.quiet = false;
+    for (; at <= last; at += 64) {
+        const __m256i places_low = _mm256_and_si256(avx2_in(one + at, first, first_fold), avx2_in(two + at, second, second_fold));
+        const __m256i places_high = _mm256_and_si256(avx2_in(one + at + 32, first, first_fold), avx2_in(two + at + 32, second, second_fold));
+        const __m256i crs_low = _mm256_cmpeq_epi8(avx2_load(data + at), cr);
+        const __m256i crs_high = _mm256_cmpeq_epi8(avx2_load(data + at + 32), cr);
+        const __m256i places = _mm256_or_si256(places_low, places_high);
+        const bool quiet = _mm256_testz_si256(places, places) != 0;
+        if (out.count > 0 || marked || !quiet) {
+            if (out.count == 0) out.at = at;
+            out.crs[out.count] = avx2_mask(crs_low, crs_high);
+            out.places[out.count] = avx2_mask(places_low, places_high);
+            if (++out.count == Rounds::kRounds || (quiet && out.crs[out.count - 1] != 0)) break;
+            continue;
+        }
+        counted = _mm256_sub_epi8(_mm256_sub_epi8(counted, crs_low), crs_high);
+        out.quiet = true;
+        if (++rounds == 127) {
+            out.quiet_crs += avx2_lane_sum(counted);
+            counted = _mm256_setzero_si256();
+            rounds = 0;
+        }
+    }
+    if (out.count == 0) out.at = at;
+    out.quiet_crs += avx2_lane_sum(counted);
+}
+
+std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
+    const std::size_t size = lines.size();
+    if (size < 63 + length) return walk.finish(at);
+    const std::size_t last = size - 63 - length;  // where the last round may begin
+    Rounds rounds;
+    while (at <= last) {
+        avx2_rounds(lines.data(), rare, at, last, walk.marked(), rounds);
+        at = rounds.at;
+        if (rounds.quiet) walk.quiet(rounds.quiet_crs);
+        for (int k = 0; k < rounds.count; ++k, at += 64)
+            if (walk.round(at, rounds.crs[k], rounds.places[k])) return walk.found();
+    }
+    return walk.finish(at);
+}
+
 #endif
 
 }  // namespace
 
 // One look at every byte: where the text's two rare bytes stand and where the CRs stand,
-// thirty-two places at a time. A stretch where neither byte stands (most of a list, for
-// most texts) only has its CRs counted, in the lanes; elsewhere the places are taken in
-// order: a place where the text stands marks its line, and the next CR ends that line.
+// a round of places at a time. A round where neither byte stands (most of a list, for most
+// texts) only has its CRs counted; elsewhere the places are taken in order: a place where
+// the text stands marks its line, and the next CR ends that line.
 std::size_t SearchText::matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const {
-    const char* data = lines.data();
-    const std::size_t size = lines.size();
-    const std::size_t length = text_.size();
-    std::size_t found = 0;
-    long index = scan.index;       // the number of the line being looked at
-    std::size_t begin = scan.at;   // where it begins
-    bool marked = false;           // it holds the text
-    std::size_t at = scan.at;      // the next place to look at
-    const auto line_after = [&](std::size_t cr) { return cr + 1 < size && data[cr + 1] == '\n' ? cr + 2 : cr + 1; };
-    // A line with the text; with the batch full, the scan stops at the end of that line.
-    const auto mark = [&](std::size_t place) {
-        hits[found++] = {index, begin};
-        marked = true;
-        if (found < room) return false;
-        const auto* cr = static_cast<const char*>(std::memchr(data + place, '\r', size - place));
-        scan.at = line_after(static_cast<std::size_t>(cr - data));
-        scan.index = index + 1;
-        scan.done = scan.at >= size;
-        return true;
-    };
-#ifdef __SSE2__
-    if (size >= 31 + length) {
-        const WantedByte first(text_[first_at_]);
-        const WantedByte second(text_[second_at_]);
-        const bool pair = first_at_ != second_at_;
-        const char* one = data + first_at_;
-        const char* two = data + second_at_;
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i zero = _mm_setzero_si128();
-        __m128i counted = zero;  // the CRs of quiet stretches, up to 254 a lane
-        int rounds = 0;
-        bool quiet = false;  // begin is that of a line before a quiet stretch
-        const auto add_counted = [&] {
-            const __m128i sums = _mm_sad_epu8(counted, zero);
-            index += static_cast<long>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-            counted = zero;
-            rounds = 0;
-        };
-        const auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
-        const auto places_at = [&](std::size_t here) {
-            const __m128i places = first.in(load(one + here));
-            return pair ? _mm_and_si128(places, second.in(load(two + here))) : places;
-        };
-        for (; at + 31 + length <= size; at += 32) {
-            const __m128i places_low = places_at(at);
-            const __m128i places_high = places_at(at + 16);
-            const __m128i crs_low = _mm_cmpeq_epi8(load(data + at), cr);
-            const __m128i crs_high = _mm_cmpeq_epi8(load(data + at + 16), cr);
-            if (!marked && _mm_movemask_epi8(_mm_or_si128(places_low, places_high)) == 0) {
-                counted = _mm_sub_epi8(_mm_sub_epi8(counted, crs_low), crs_high);
-                if (++rounds == 127) add_counted();
-                quiet = true;
-                continue;
-            }
-            if (rounds > 0) add_counted();
-            if (quiet) {
-                // The line goes on from the last CR before here, if any came since.
-                const std::size_t cr_at = lines.substr(begin, at - begin).rfind('\r');
-                if (cr_at != npos) begin = line_after(begin + cr_at);
-                quiet = false;
-            }
-            std::uint32_t crs = mask_of(crs_low, crs_high);
-            std::uint32_t places = mask_of(places_low, places_high);
-            for (;;) {
-                if (marked) {
-                    if (crs == 0) break;
-                    const int end = __builtin_ctz(crs);
-                    crs &= crs - 1;
-                    // The places up to the line end belong to the line already marked.
-                    places &= end == 31 ? 0u : ~0u << (end + 1);
-                    ++index;
-                    begin = line_after(at + static_cast<std::size_t>(end));
-                    marked = false;
-                    continue;
-                }
-                if (places == 0) {
-                    if (crs != 0) {
-                        index += ones(crs);
-                        begin = line_after(at + static_cast<std::size_t>(highest(crs)));
-                    }
-                    break;
-                }
-                const int place = __builtin_ctz(places);
-                places &= places - 1;
-                if (const std::uint32_t before = crs & ((1u << place) - 1)) {
-                    index += ones(before);
-                    begin = line_after(at + static_cast<std::size_t>(highest(before)));
-                    crs &= ~before;
-                }
-                if (fits_at(lines, at + static_cast<std::size_t>(place)) && mark(at + static_cast<std::size_t>(place)))
-                    return found;
-            }
-        }
-        add_counted();
-        if (quiet) {
-            const std::size_t cr_at = lines.substr(begin, at - begin).rfind('\r');
-            if (cr_at != npos) begin = line_after(begin + cr_at);
-        }
-    }
+    LineWalk walk(lines, text_, scan, hits, room);
+    [[maybe_unused]] const RareBytes rare{text_[first_at_], first_at_, text_[second_at_], second_at_};
+    switch (std::min(path_, console::fastest_scan_path())) {
+#ifdef ZASK_WIDE_SEARCH
+    case console::ScanPath::avx2: return avx2_lines(walk, lines, rare, text_.size(), scan.at);
 #endif
-    for (; at < size; ++at) {
-        if (data[at] == '\r') {
-            ++index;
-            begin = line_after(at);
-            marked = false;
-        } else if (!marked && at + length <= size && fits_at(lines, at) && mark(at)) {
-            return found;
-        }
+#ifdef __SSE2__
+    case console::ScanPath::sse2: return sse2_lines(walk, lines, rare, text_.size(), scan.at);
+#endif
+    default: return walk.finish(scan.at);
     }
-    scan.at = size;
-    scan.index = index;
-    scan.done = true;
-    return found;
 }
 
 }  // namespace picker

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/scan.h"
+
 namespace picker {
 
 // Whether the line with A-Z in lower case contains the wanted text (already in lower
@@ -14,12 +16,13 @@ bool contains_lowered(std::string_view line, std::string_view wanted);
 
 // A search text (in lower case, as the pickers make it) made ready to be looked for in many
 // lines at once: in the whole lines of a read buffer, without taking them one by one. It is
-// looked for by its two rarest bytes first, then checked in full.
+// looked for by its two rarest bytes first, then checked in full, with the widest
+// instructions the processor has unless another path is asked for (the tests take each).
 class SearchText {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
 
-    explicit SearchText(std::string_view wanted);
+    explicit SearchText(std::string_view wanted, console::ScanPath path = console::fastest_scan_path());
 
     const std::string& text() const { return text_; }
     bool in_line(std::string_view line) const { return contains_lowered(line, text_); }
@@ -53,9 +56,8 @@ public:
     std::size_t matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const;
 
 private:
-    bool fits_at(std::string_view bytes, std::size_t at) const;
-
     std::string text_;
+    console::ScanPath path_;
     bool across_lines_ = false;
     // The two rarest bytes of the text and where they stand in it (the same place twice
     // for a text of one byte); a letter is found in both cases.

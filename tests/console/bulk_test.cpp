@@ -1,6 +1,6 @@
 // Files read and written in bulk: count_lines, read_lines, read_each_line and read_line on
-// files of many buffers give the lines the rules of the PC text file give, and big and
-// small writes mixed keep every byte in order.
+// files of many buffers give the lines the rules of the PC text file give, on every path of
+// the byte scans, and big and small writes mixed keep every byte in order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -104,124 +104,144 @@ struct BulkTest : ::testing::Test {
 };
 
 TEST_F(BulkTest, EveryWayOfReadingGivesTheLinesOfTheRules) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        write_file("list.txt", c.bytes);
-        const std::vector<std::string> want = model_lines(c.bytes);
-        con.set_error_number(0);
+    for (const console::ScanPath path : testing_support::scan_paths()) {
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(console::scan_path_name(path));
+            SCOPED_TRACE(c.name);
+            con.use_scan_path(path);
+            write_file("list.txt", c.bytes);
+            const std::vector<std::string> want = model_lines(c.bytes);
+            con.set_error_number(0);
 
-        con.open_read("list.txt", 1);
-        std::vector<std::string> got;
-        std::string line;
-        while (!con.at_end(1)) {
-            ASSERT_TRUE(con.read_line(1, line));
-            got.push_back(line);
-        }
-        con.close_file(1);
-        EXPECT_EQ(got, want);
-
-        con.open_read("list.txt", 1);
-        line = "kept";
-        EXPECT_EQ(con.count_lines(1, line), static_cast<long>(want.size()));
-        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-        con.close_file(1);
-
-        con.open_read("list.txt", 1);
-        line = "kept";
-        got.clear();
-        EXPECT_EQ(con.read_each_line(1, line, [&](std::string_view text) { got.emplace_back(text); }),
-                  static_cast<long>(want.size()));
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-        con.close_file(1);
-
-        // A row of dots at a time, as the pickers fetch a line.
-        for (const long chunk : {1L, 37L, 80L, 5000L}) {
-            SCOPED_TRACE(chunk);
             con.open_read("list.txt", 1);
-            long taken = 0;
-            while (taken + chunk <= static_cast<long>(want.size())) {
-                con.read_lines(1, chunk, line);
-                taken += chunk;
-                ASSERT_EQ(line, want[static_cast<std::size_t>(taken - 1)]);
+            std::vector<std::string> got;
+            std::string line;
+            while (!con.at_end(1)) {
+                ASSERT_TRUE(con.read_line(1, line));
+                got.push_back(line);
             }
             con.close_file(1);
-        }
-        EXPECT_EQ(con.error_number(), 0);
+            EXPECT_EQ(got, want);
 
-        // Past the end: the last line read stays, and the failure is recorded.
-        con.open_read("list.txt", 1);
-        line = "kept";
-        con.read_lines(1, static_cast<long>(want.size()) + 5, line);
-        EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-        EXPECT_EQ(con.error_number(), 62);
-        con.close_file(1);
+            con.open_read("list.txt", 1);
+            line = "kept";
+            EXPECT_EQ(con.count_lines(1, line), static_cast<long>(want.size()));
+            EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+            con.close_file(1);
+
+            con.open_read("list.txt", 1);
+            line = "kept";
+            got.clear();
+            EXPECT_EQ(con.read_each_line(1, line, [&](std::string_view text) { got.emplace_back(text); }),
+                      static_cast<long>(want.size()));
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+            con.close_file(1);
+
+            // A row of dots at a time, as the pickers fetch a line.
+            for (const long chunk : {1L, 37L, 80L, 5000L}) {
+                SCOPED_TRACE(chunk);
+                con.open_read("list.txt", 1);
+                long taken = 0;
+                while (taken + chunk <= static_cast<long>(want.size())) {
+                    con.read_lines(1, chunk, line);
+                    taken += chunk;
+                    ASSERT_EQ(line, want[static_cast<std::size_t>(taken - 1)]);
+                }
+                con.close_file(1);
+            }
+            EXPECT_EQ(con.error_number(), 0);
+
+            // Past the end: the last line read stays, and the failure is recorded.
+            con.open_read("list.txt", 1);
+            line = "kept";
+            con.read_lines(1, static_cast<long>(want.size()) + 5, line);
+            EXPECT_EQ(line, want.empty() ? "kept" : want.back());
+            EXPECT_EQ(con.error_number(), 62);
+            con.close_file(1);
+        }
     }
 }
 
 // The whole lines that plain_lines shows, taken with skip_bytes, and read_line after them
 // give the lines of the rules; each CR of a view is one line.
 TEST_F(BulkTest, PlainLinesTakenWholeGiveTheLinesOfTheRules) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        write_file("list.txt", c.bytes);
-        const std::vector<std::string> want = model_lines(c.bytes);
-        con.open_read("list.txt", 1);
-        std::vector<std::string> got;
-        long viewed = 0;
-        std::string line;
-        while (!con.at_end(1)) {
-            const std::string_view lines = con.plain_lines(1);
-            ASSERT_EQ(con.plain_line_count(1), static_cast<long>(console::portable::count_crs(lines)));
-            for (std::size_t at = 0; at < lines.size();) {
-                const std::size_t cr = lines.find('\r', at);
-                ASSERT_NE(cr, std::string_view::npos) << "a view that does not end with a line end";
-                got.emplace_back(lines.substr(at, cr - at));
-                at = cr + 1 + (cr + 1 < lines.size() && lines[cr + 1] == '\n' ? 1 : 0);
-                ++viewed;
+    for (const console::ScanPath path : testing_support::scan_paths()) {
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(console::scan_path_name(path));
+            SCOPED_TRACE(c.name);
+            con.use_scan_path(path);
+            write_file("list.txt", c.bytes);
+            const std::vector<std::string> want = model_lines(c.bytes);
+            con.open_read("list.txt", 1);
+            std::vector<std::string> got;
+            long viewed = 0;
+            std::string line;
+            while (!con.at_end(1)) {
+                const std::string_view lines = con.plain_lines(1);
+                ASSERT_EQ(con.plain_line_count(1), static_cast<long>(console::portable::count_crs(lines)));
+                for (std::size_t at = 0; at < lines.size();) {
+                    const std::size_t cr = lines.find('\r', at);
+                    ASSERT_NE(cr, std::string_view::npos) << "a view that does not end with a line end";
+                    got.emplace_back(lines.substr(at, cr - at));
+                    at = cr + 1 + (cr + 1 < lines.size() && lines[cr + 1] == '\n' ? 1 : 0);
+                    ++viewed;
+                }
+                con.skip_bytes(1, lines.size());
+                ASSERT_TRUE(con.read_line(1, line));
+                got.push_back(line);
             }
-            con.skip_bytes(1, lines.size());
-            ASSERT_TRUE(con.read_line(1, line));
-            got.push_back(line);
-        }
-        con.close_file(1);
-        EXPECT_EQ(got, want);
-        // Plain lists are taken in views, not a line at a time.
-        if (std::string_view(c.name) == "CrLf") {
-            EXPECT_GT(viewed, static_cast<long>(want.size()) * 9 / 10);
+            con.close_file(1);
+            EXPECT_EQ(got, want);
+            // Plain lists are taken in views, not a line at a time.
+            if (std::string_view(c.name) == "CrLf") {
+                EXPECT_GT(viewed, static_cast<long>(want.size()) * 9 / 10);
+            }
         }
     }
 }
 
-// The scans sixteen bytes at a time find what the plain loops find, wherever the bytes
-// stand.
+// The scans many bytes at a time, on each path there is, find what the plain loops find,
+// wherever the bytes stand: in short texts of a few odd bytes, and in long ones where the
+// counts in the lanes run over many rounds.
 TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
-    testing_support::TestRandom random(31);
     const std::string bytes = std::string("ab\r\n\x1a", 5) + '\0';
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(random.below(300), 'x');
-        const std::uint32_t odd = 1 + random.below(40);
-        for (char& c : text)
-            if (random.below(odd) == 0) c = bytes[random.below(static_cast<std::uint32_t>(bytes.size()))];
-        const std::size_t from = text.empty() ? 0 : random.below(static_cast<std::uint32_t>(text.size()));
-        const std::string_view view = std::string_view(text).substr(from);
-        const console::LineBreaker fast = console::first_line_breaker(view);
-        const console::LineBreaker plain = console::portable::first_line_breaker(view);
-        ASSERT_EQ(fast.at, plain.at) << round;
-        ASSERT_EQ(fast.crs_before, plain.crs_before) << round;
-        ASSERT_EQ(console::count_crs(view), console::portable::count_crs(view)) << round;
-        const std::size_t n = 1 + random.below(8);
-        std::size_t want = view.size() + 1;
-        for (std::size_t i = 0, seen = 0; i < view.size(); ++i)
-            if (view[i] == '\r' && ++seen == n) {
-                want = i + 1 < view.size() && view[i + 1] == '\n' ? i + 2 : i + 1;
-                break;
+    for (const console::ScanPath path : testing_support::scan_paths()) {
+        SCOPED_TRACE(console::scan_path_name(path));
+        testing_support::TestRandom random(31);
+        for (int round = 0; round < 20000; ++round) {
+            const bool long_one = round % 500 == 0;
+            std::string text(long_one ? 100000 + random.below(100000) : random.below(300), long_one ? '\r' : 'x');
+            const std::uint32_t odd = long_one ? 20000 : 1 + random.below(40);
+            for (char& c : text)
+                if (random.below(odd) == 0) c = bytes[random.below(static_cast<std::uint32_t>(bytes.size()))];
+            const std::size_t from = text.empty() ? 0 : random.below(static_cast<std::uint32_t>(text.size()));
+            const std::string_view view = std::string_view(text).substr(long_one ? from % 64 : from);
+            const console::LineBreaker fast = console::first_line_breaker(view, true, path);
+            const console::LineBreaker plain = console::portable::first_line_breaker(view);
+            ASSERT_EQ(fast.at, plain.at) << round;
+            ASSERT_EQ(fast.crs_before, plain.crs_before) << round;
+            ASSERT_EQ(console::first_line_breaker(view, false, path).at, plain.at) << round;
+            const std::size_t crs = console::portable::count_crs(view);
+            ASSERT_EQ(console::count_crs(view, path), crs) << round;
+            if (long_one) {
+                ASSERT_GT(crs, 90000u);
             }
-        ASSERT_EQ(console::after_nth_line_end(view, n), want) << round;
-        const std::size_t start = view.empty() ? 0 : random.below(static_cast<std::uint32_t>(view.size()));
-        ASSERT_EQ(console::find_either(view, '\r', 'b', start), console::portable::find_either(view, '\r', 'b', start)) << round;
+            const std::size_t n = 1 + random.below(8);
+            std::size_t want = view.size() + 1;
+            for (std::size_t i = 0, seen = 0; i < view.size(); ++i)
+                if (view[i] == '\r' && ++seen == n) {
+                    want = i + 1 < view.size() && view[i + 1] == '\n' ? i + 2 : i + 1;
+                    break;
+                }
+            ASSERT_EQ(console::after_nth_line_end(view, n, path), want) << round;
+            const std::size_t start = view.empty() ? 0 : random.below(static_cast<std::uint32_t>(view.size()));
+            ASSERT_EQ(console::find_either(view, '\r', 'b', start, path), console::portable::find_either(view, '\r', 'b', start)) << round;
+            ASSERT_EQ(console::find_either(view, '\x1a', '\0', start, path), console::portable::find_either(view, '\x1a', '\0', start)) << round;
+            ASSERT_EQ(console::find_line_stop(view.substr(start), path), console::portable::find_line_stop(view.substr(start))) << round;
+        }
     }
-    // The portable breaker scan itself: NUL, a LF not after a CR, a LF at the start, Ctrl-Z.
+    // The portable scans themselves: NUL, a LF not after a CR, a LF at the start, Ctrl-Z.
     EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd").at, 6u);
     EXPECT_EQ(console::portable::first_line_breaker("ab\r\ncd").crs_before, 1u);
     EXPECT_EQ(console::portable::first_line_breaker("ab\ncd").at, 2u);
@@ -229,6 +249,9 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
     EXPECT_EQ(console::portable::first_line_breaker(std::string_view("ab\0", 3)).at, 2u);
     EXPECT_EQ(console::portable::first_line_breaker("a\rb\r\x1a\r").at, 4u);
     EXPECT_EQ(console::portable::first_line_breaker("a\rb\r\x1a\r").crs_before, 2u);
+    EXPECT_EQ(console::portable::find_line_stop("abc\x1a\r"), 3u);
+    EXPECT_EQ(console::portable::find_line_stop(std::string_view("ab\0\n", 4)), 2u);
+    EXPECT_EQ(console::portable::find_line_stop("abc"), 3u);
 }
 
 TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {

@@ -198,9 +198,11 @@ TEST(ScreenPrint, LongTextsOfGlyphsLayOutAsByteByByte) {
         const int row = 1 + static_cast<int>(below(25));
         const int column = 1 + static_cast<int>(below(81));
         const std::size_t length = round < 13 * 4 ? lengths[round % 13] : below(3000);
+        // Some texts all dots, as a fetch prints them, some with rows of dots here and there.
         std::string text(length, '.');
+        const std::size_t odd = round % 4 == 1 ? 0 : round % 4 == 2 ? 400 : 3;
         for (char& c : text)
-            if (below(3) == 0) c = static_cast<char>(14 + below(14));  // glyphs, none of them acting
+            if (odd > 0 && below(odd) == 0) c = static_cast<char>(14 + below(14));  // glyphs, none of them acting
         for (console::Screen* screen : {&fast, &slow}) {
             screen->place_cursor(row, column);
             screen->set_colours(6, 0);

@@ -68,8 +68,8 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
     EXPECT_LT(found, 190000);
 }
 
-// The list searched a buffer at a time against the plain rule a line at a time:
-// read_line, lower_case and find_text. Random lists of a few bytes that fold or nearly
+// The list searched a buffer at a time, on every path of the scans, against the plain rule
+// a line at a time: read_line (a byte at a time), lower_case and find_text. Random lists of a few bytes that fold or nearly
 // fold, every line end and line breaker (CR, LF, CR LF, LF CR, NUL, now and then a
 // Ctrl-Z), runs of empty lines, over several read buffers; texts of one to five bytes,
 // some with a CR, a LF or a NUL in them. The table is large enough to keep every match.
@@ -104,10 +104,12 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
         if (below(20) == 0) text[below(text.size())] = "\r\n"[below(3)];
         testing_support::write_file("list.txt", list);
 
+        // The rule a line at a time, read a byte at a time.
         std::vector<long> want;
         std::vector<std::string> all;
         std::string want_last = "kept";
         long lines = 0;
+        con.use_scan_path(console::ScanPath::portable);
         con.open_read("list.txt", 1);
         while (!con.at_end(1)) {
             con.read_line(1, want_last);
@@ -116,36 +118,40 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
             if (console::find_text(console::lower_case(want_last), text) > 0) want.push_back(lines);
         }
         con.close_file(1);
-
-        const picker::SearchText wanted(text);
-        picker::MatchTable table(list.size() + 2);
-        std::string last = "kept";
-        long counter = 1;
-        con.open_read("list.txt", 1);
-        picker::search_list(con, 1, last, counter, &wanted, table);
-        con.close_file(1);
-        std::vector<long> got;
-        for (long k = 1; k <= table.count(); ++k) got.push_back(table.place(k).line);
-
-        ASSERT_EQ(counter - 1, lines) << "text \"" << text << "\"";
-        ASSERT_EQ(got, want) << "text \"" << text << "\"";
-        ASSERT_EQ(last, want_last);
         matches += static_cast<long>(want.size());
 
-        // Where each line found in a buffer begins, as the fetch of a match skips to it.
-        if (!wanted.across_lines()) continue;
-        con.open_read("list.txt", 1);
-        for (long number = 1; !con.at_end(1); ++number) {
-            const std::string_view view = con.plain_lines(1);
-            number += wanted.each_matching_line(view, [&](long index, std::size_t begin) {
-                const std::size_t end = view.find('\r', begin);
-                EXPECT_EQ(view.substr(begin, end - begin), all[static_cast<std::size_t>(number + index - 1)]);
-                return true;
-            });
-            con.skip_bytes(1, view.size());
-            con.read_line(1, last);
+        for (const console::ScanPath path : testing_support::scan_paths()) {
+            SCOPED_TRACE(console::scan_path_name(path));
+            con.use_scan_path(path);
+            const picker::SearchText wanted(text, path);
+            picker::MatchTable table(list.size() + 2);
+            std::string last = "kept";
+            long counter = 1;
+            con.open_read("list.txt", 1);
+            picker::search_list(con, 1, last, counter, &wanted, table);
+            con.close_file(1);
+            std::vector<long> got;
+            for (long k = 1; k <= table.count(); ++k) got.push_back(table.place(k).line);
+
+            ASSERT_EQ(counter - 1, lines) << "text \"" << text << "\"";
+            ASSERT_EQ(got, want) << "text \"" << text << "\"";
+            ASSERT_EQ(last, want_last);
+
+            // Where each line found in a buffer begins, as the fetch of a match skips to it.
+            if (!wanted.across_lines()) continue;
+            con.open_read("list.txt", 1);
+            for (long number = 1; !con.at_end(1); ++number) {
+                const std::string_view view = con.plain_lines(1);
+                number += wanted.each_matching_line(view, [&](long index, std::size_t begin) {
+                    const std::size_t end = view.find('\r', begin);
+                    EXPECT_EQ(view.substr(begin, end - begin), all[static_cast<std::size_t>(number + index - 1)]);
+                    return true;
+                });
+                con.skip_bytes(1, view.size());
+                con.read_line(1, last);
+            }
+            con.close_file(1);
         }
-        con.close_file(1);
     }
     EXPECT_EQ(con.error_number(), 0);
     EXPECT_GT(matches, 20000);

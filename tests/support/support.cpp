@@ -97,6 +97,13 @@ std::string colours(const console::Screen& screen, int row, int column) {
     return std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
 }
 
+std::vector<console::ScanPath> scan_paths() {
+    std::vector<console::ScanPath> paths;
+    for (const auto path : {console::ScanPath::portable, console::ScanPath::sse2, console::ScanPath::avx2})
+        if (console::scan_path_available(path)) paths.push_back(path);
+    return paths;
+}
+
 bool run_headless(console::Console& con, const std::function<void(console::Console&)>& program) {
     try {
         program(con);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/headless.h"
@@ -54,6 +55,10 @@ std::string picture(const console::Screen& screen, int first = 1, int last = con
 std::string text(const console::Screen& screen, int first = 1, int last = console::kRows);
 // The foreground and background of one cell as "fg/bg".
 std::string colours(const console::Screen& screen, int row, int column);
+
+// The paths of the byte scans that this build and this processor have, the plainest first:
+// the tests that hold the scans to the plain rules go through each of them.
+std::vector<console::ScanPath> scan_paths();
 
 // Runs a program on a headless console until it ends; returns true when it ended
 // through end_program (false when it stopped because the key script ran out).
