@@ -386,18 +386,28 @@ void Console::open_write(std::string_view name, int number) {
 }
 
 bool Console::read_line(int number, std::string& line, std::size_t most, LineExtent* extent) {
+    return read_line(number, line, most, extent, nullptr);
+}
+
+bool Console::read_line(int number, std::string& line, std::size_t most, const Channel::Pieces& each) {
+    return read_line(number, line, most, nullptr, &each);
+}
+
+bool Console::read_line(int number, std::string& line, std::size_t most, LineExtent* extent,
+                        const Channel::Pieces* each) {
     last_operation_ = kOpReadLine;
     Channel* ch = channel(number);
     if (ch == nullptr) return fail(kBadFileNameOrNumber);
     if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
     // Read into a scratch line and swap, so that both keep their room from line to line.
-    if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_line(line_scratch_, most, extent, each))
+        return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
     return true;
 }
 
-long Console::count_lines(int number, std::string& line) {
+long Console::count_lines(int number, std::string& line, std::size_t most) {
     long lines = 0;
     while (!at_end(number)) {
         // at_end has recorded the failure of a channel not open for reading, where the loop
@@ -405,7 +415,7 @@ long Console::count_lines(int number, std::string& line) {
         Channel* ch = channel(number);
         if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
         lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
-        read_line(number, line);
+        read_line(number, line, most);
         ++lines;
     }
     return lines;
@@ -425,12 +435,12 @@ long Console::read_each_line(int number, std::string& line, const std::function<
     return lines;
 }
 
-void Console::read_lines(int number, long count, std::string& line) {
+void Console::read_lines(int number, long count, std::string& line, std::size_t most) {
     while (count > 0) {
         if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)
             count -= ch->skip_plain_lines(count - 1);
         // Once a read has failed, every further one fails the same way.
-        if (!read_line(number, line)) return;
+        if (!read_line(number, line, most)) return;
         --count;
     }
 }

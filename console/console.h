@@ -52,11 +52,15 @@ public:
     // `line` keeps no more than `most` bytes of the line; `extent` (when given) says where
     // all of it stands in the file.
     bool read_line(int channel, std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
-    // What `while (!at_end(channel)) { read_line(channel, line); ++n; }` gives, n returned,
-    // in a fraction of the time: lines that are already buffered are counted, not copied.
-    long count_lines(int channel, std::string& line);
-    // What read_line(channel, line) `count` times over gives, the same way.
-    void read_lines(int channel, long count, std::string& line);
+    // read_line, with all of the line's bytes handed to `each` in pieces as they are read:
+    // a line longer than `most` is looked through without being held.
+    bool read_line(int channel, std::string& line, std::size_t most, const Channel::Pieces& each);
+    // What `while (!at_end(channel)) { read_line(channel, line, most); ++n; }` gives, n
+    // returned, in a fraction of the time: lines that are already buffered are counted, not
+    // copied.
+    long count_lines(int channel, std::string& line, std::size_t most = kWholeLine);
+    // What read_line(channel, line, most) `count` times over gives, the same way.
+    void read_lines(int channel, long count, std::string& line, std::size_t most = kWholeLine);
     // What `while (!at_end(channel)) { read_line(channel, line); each(line); ++n; }` does, n
     // returned, without a copy of each line: `each` may be given a view into the buffer,
     // which lasts until it returns.
@@ -145,6 +149,7 @@ private:
     struct Edit;
     std::string edit_answer();
     [[noreturn]] void report_failure(int number);
+    bool read_line(int number, std::string& line, std::size_t most, LineExtent* extent, const Channel::Pieces* each);
     void changed();
     void wait_flush();
     Key wait_key();

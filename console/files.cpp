@@ -222,12 +222,13 @@ void Channel::skip(std::size_t count) {
     if (position_ < ctrl_z()) position_ += std::min(count, ctrl_z() - position_);
 }
 
-bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent) {
+bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent, const Pieces* each) {
     if (peek() < 0) return false;
     const std::uint64_t start = offset();
     if (const std::string_view lines = plain_lines(); !lines.empty()) {
         const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
         line.assign(lines.data(), std::min(length, most));
+        if (each != nullptr && length > 0) (*each)(lines.substr(0, length));
         if (extent != nullptr)
             *extent = LineExtent{start, length, length, length > 0 ? lines[length - 1] : '\0', length > 1 ? lines[length - 2] : '\0'};
         const bool counted = plain_count_at_ == position_;
@@ -245,6 +246,7 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
     char before_last = 0;
     const auto keep = [&](const char* bytes, std::size_t count) {
         if (line.size() < most) line.append(bytes, std::min(count, most - line.size()));
+        if (each != nullptr) (*each)({bytes, count});
         size += count;
         before_last = count > 1 ? bytes[count - 2] : last;
         last = bytes[count - 1];

@@ -47,8 +47,12 @@ public:
     // Reading. Each returns false when nothing is left (or a read failed: see read_error).
     bool at_end();
     // The line, of which `line` keeps no more than `most` bytes; `extent` (when given) says
-    // where all of the line stands in the file.
-    bool read_line(std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
+    // where all of the line stands in the file. `each` (when given) is handed all of the
+    // line's bytes in order, a piece at a time, so that a line longer than what is kept can
+    // still be looked through.
+    using Pieces = std::function<void(std::string_view)>;
+    bool read_line(std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr,
+                   const Pieces* each = nullptr);
     bool read_char(char& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end; what
     // read_char gives byte by byte, in one call. No more than `most` of them are appended;

@@ -55,9 +55,11 @@ void search_list(console::Console& con, int channel, std::string& line, long& li
                  const SearchText* wanted, MatchTable& table) {
     table.clear();
     if (wanted == nullptr) {
-        line_counter += con.count_lines(channel, line);
+        line_counter += con.count_lines(channel, line, kKeptBytes);
         return;
     }
+    PieceSearch piece_search(wanted->text());
+    const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     while (!con.at_end(channel)) {
         // Whole lines of the buffer are searched at once, the others one by one.
         if (wanted->across_lines()) {
@@ -71,8 +73,10 @@ void search_list(console::Console& con, int channel, std::string& line, long& li
                 con.skip_bytes(channel, lines.size());
             }
         }
-        const bool read = con.read_line(channel, line);
-        if (wanted->in_line(line)) table.add(line_counter);
+        piece_search.restart();
+        const bool read = con.read_line(channel, line, kKeptBytes, look);
+        // A failed read leaves the line before standing, and that is what is looked at.
+        if (read ? piece_search.found() : wanted->in_line(line)) table.add(line_counter);
         ++line_counter;
         // A channel that cannot be read is never at its end.
         if (!read && !con.at_end(channel)) return;
@@ -94,7 +98,7 @@ MatchTable::Place random_pick(console::Console& con, long lines, const MatchTabl
 
 void fetch_line(console::Console& con, int channel, long number, std::string& line, bool dots) {
     if (!dots) {
-        con.read_lines(channel, number, line);
+        con.read_lines(channel, number, line, kKeptBytes);
         return;
     }
     for (long left = number; left > 0;) {
@@ -102,7 +106,7 @@ void fetch_line(console::Console& con, int channel, long number, std::string& li
         // list, all the reads that are left, which fail.
         const long count = con.at_end(channel) ? left : std::min(left, con.plain_line_count(channel) + 1);
         print_dots(con, count);
-        con.read_lines(channel, count, line);
+        con.read_lines(channel, count, line, kKeptBytes);
         left -= count;
     }
 }
@@ -115,6 +119,8 @@ long fetch_match(console::Console& con, int channel, MatchTable::Place place, co
         if (dots) print_dots(con, lines);
         number += lines;
     };
+    PieceSearch piece_search(wanted.text());
+    const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     for (long found = 0; found < place.further && !con.at_end(channel);) {
         if (wanted.across_lines()) {
             if (const std::string_view lines = con.plain_lines(channel); !lines.empty()) {
@@ -133,13 +139,14 @@ long fetch_match(console::Console& con, int channel, MatchTable::Place place, co
                 taken(looked - 1);
                 con.skip_bytes(channel, begin);
                 taken(1);
-                con.read_line(channel, line);
+                con.read_line(channel, line, kKeptBytes);
                 break;
             }
         }
         taken(1);
-        if (!con.read_line(channel, line)) break;
-        if (wanted.in_line(line)) ++found;
+        piece_search.restart();
+        if (!con.read_line(channel, line, kKeptBytes, look)) break;
+        if (piece_search.found()) ++found;
     }
     return number;
 }

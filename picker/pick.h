@@ -12,6 +12,9 @@
 namespace picker {
 
 inline constexpr std::size_t kMatchTableSize = 5000;
+// Of a line of a list, no more than this is kept, shown and written: a search or a count
+// looks through all of a longer line in pieces, without holding it.
+inline constexpr std::size_t kKeptBytes = 64 * 1024;
 
 // The numbers of the lines that contain the search text, in list order, in a table of a
 // fixed size whatever the number of matches. Up to its size it holds every match. When
@@ -48,7 +51,7 @@ private:
 };
 
 // One pass over the rest of the list open on `channel`, each line read into `line` (the last
-// line read stays there) and counted on `line_counter`. With a search text, the lines that
+// line read stays there, cut to kKeptBytes) and counted on `line_counter`. With a search text, the lines that
 // contain it go into the match table, in list order; the table is cleared first.
 void search_list(console::Console& con, int channel, std::string& line, long& line_counter,
                  const SearchText* wanted, MatchTable& table);
@@ -61,8 +64,8 @@ MatchTable::Place random_pick(console::Console& con, long lines, const MatchTabl
 // A whole number from 1 to count: the whole part of a random fraction times count, plus 1.
 long draw(console::Console& con, long count);
 
-// Reads lines 1 to `number` of the list open on `channel` into `line` (a failed read leaves it
-// as it was); with dots, one brown dot for each line read, printed as the reading goes on.
+// Reads lines 1 to `number` of the list open on `channel` into `line`, cut to kKeptBytes (a
+// failed read leaves it as it was); with dots, one brown dot for each line read, printed as the reading goes on.
 void fetch_line(console::Console& con, int channel, long number, std::string& line, bool dots);
 
 // Fetches the picked match: as fetch_line up to the place's line, then on, line by line, up

@@ -81,6 +81,39 @@ bool contains_lowered(std::string_view line, std::string_view wanted) {
     return false;
 }
 
+void PieceSearch::restart() {
+    tail_.clear();
+    found_ = false;
+}
+
+void PieceSearch::add(std::string_view piece) {
+    if (found_ || piece.empty()) return;
+    if (wanted_.empty()) {
+        found_ = true;
+        return;
+    }
+    // A text that begins in the bytes before this piece ends within its first bytes.
+    const std::size_t keep = wanted_.size() - 1;
+    if (!tail_.empty()) {
+        joint_.assign(tail_);
+        joint_.append(piece.substr(0, std::min(keep, piece.size())));
+        if (contains_lowered(joint_, wanted_)) {
+            found_ = true;
+            return;
+        }
+    }
+    if (contains_lowered(piece, wanted_)) {
+        found_ = true;
+        return;
+    }
+    if (piece.size() >= keep) {
+        tail_.assign(piece.substr(piece.size() - keep));
+    } else {
+        tail_.append(piece);
+        if (tail_.size() > keep) tail_.erase(0, tail_.size() - keep);
+    }
+}
+
 namespace {
 
 // How often a byte stands in the lines of a list, roughly, A-Z counted with a-z: letters as

@@ -14,6 +14,24 @@ namespace picker {
 // case): what find_text(lower_case(line), wanted) > 0 says, without the lower-case copy.
 bool contains_lowered(std::string_view line, std::string_view wanted);
 
+// Whether a line handed over in pieces (console read_line with its pieces) contains the
+// wanted text (in lower case): what contains_lowered says of the whole line, with no more of
+// it held than the length of the text.
+class PieceSearch {
+public:
+    explicit PieceSearch(std::string_view wanted) : wanted_(wanted) {}
+    // Begins the look through another line.
+    void restart();
+    void add(std::string_view piece);
+    bool found() const { return found_; }
+
+private:
+    std::string wanted_;
+    std::string tail_;   // the last bytes of the line so far, fewer than the text has
+    std::string joint_;  // the tail and the start of the next piece
+    bool found_ = false;
+};
+
 // A search text (in lower case, as the pickers make it) made ready to be looked for in many
 // lines at once: in the whole lines of a read buffer, without taking them one by one. It is
 // looked for by its two rarest bytes first, then checked in full, with the widest

@@ -151,7 +151,8 @@ void ZaskTag::read_settings() {
     con_.open_read(kSettingsName, kList);
     if (!con_.channel_open(kList)) settings_error_screen();
     std::string name, brag, lines;
-    if (!con_.read_line(kList, name) || !con_.read_line(kList, brag) || !con_.read_line(kList, lines))
+    if (!con_.read_line(kList, name, picker::kKeptBytes) || !con_.read_line(kList, brag, picker::kKeptBytes) ||
+        !con_.read_line(kList, lines, picker::kKeptBytes))
         settings_error_screen();
     con_.close_file(kList);
 

@@ -187,6 +187,11 @@ const std::string& ten_megabytes() {
 }
 
 std::string expand(std::string text) {
+    const std::string cut = ten_megabytes().substr(0, 64 * 1024);
+    for (std::size_t at = text.find(kTenMegabytesCut); at != std::string::npos; at = text.find(kTenMegabytesCut, at)) {
+        text.replace(at, kTenMegabytesCut.size(), cut);
+        at += cut.size();
+    }
     for (std::size_t at = text.find(kTenMegabytes); at != std::string::npos; at = text.find(kTenMegabytes, at)) {
         text.replace(at, kTenMegabytes.size(), ten_megabytes());
         at += ten_megabytes().size();

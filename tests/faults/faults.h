@@ -117,6 +117,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // tables of cases name it by kTenMegabytes and expand() puts it in.
 const std::string& ten_megabytes();
 inline const std::string kTenMegabytes = "<ten megabytes>";
+// Its first 64 KiB: what is kept of it as a line of a list, shown and written.
+inline const std::string kTenMegabytesCut = "<ten megabytes cut>";
 std::string expand(std::string text);
 
 // The byte values from..to in order, but those left out.

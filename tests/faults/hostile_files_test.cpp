@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing from a Ctrl-Z on is read: the list has two lines.
         ListCase{"CtrlZInTheMiddle", "First\r\nSec\x1a" "ond\r\nThird\r\n", menu(4) + typed("2"), "Sec"},
         ListCase{"CrAloneEndsALine", "First\rSecond\r", menu(4) + typed("2"), "Second"},
-        ListCase{"TenMegabyteLine", "x\r\n" + kTenMegabytes + "\r\ny\r\n", menu(4) + typed("2"), kTenMegabytes}),
+        // Shown and written cut to its first 64 KiB.
+        ListCase{"TenMegabyteLine", "x\r\n" + kTenMegabytes + "\r\ny\r\n", menu(4) + typed("2"), kTenMegabytesCut}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Five million lines, one of which holds the search text: the random match always finds

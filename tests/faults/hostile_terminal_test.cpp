@@ -64,7 +64,7 @@ std::vector<HostileCase> hostile_cases() {
         {"ZaskTagTenMegabyteLine", &zasktag(),
          {{"zasktag.ini", "Bob\r\non\r\n25\r\n"}, {"tag.lin", list_of({kTenMegabytes, "short"})}, {"timed.msg", kHello}},
          menu(4) + typed("1") + typed("y"), {2, 4},
-         "Hello\r... " + kTenMegabytes + plain_tag_end},
+         "Hello\r... " + kTenMegabytesCut + plain_tag_end},
         // The banner, the dots and the chosen line of a random pick.
         {"ZaskTagRandomPick", &zasktag(),
          {{"zasktag.ini", "Bob\r\non\r\n25\r\n"}, {"tag.lin", list_of({hostile_lines()[0] + hostile_lines()[3]})},

@@ -68,6 +68,38 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
     EXPECT_LT(found, 190000);
 }
 
+// A line handed over in pieces, cut at random places (empty pieces and pieces shorter than
+// the text among them), says what contains_lowered says of the whole line.
+TEST(Search, LineInPiecesAgreesWithTheWholeLine) {
+    const std::string alphabet = "aAbBsS-@`\x82\x90 yY";
+    testing_support::TestRandom random(11);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
+    picker::PieceSearch search("");
+    int found = 0;
+    for (int round = 0; round < 100000; ++round) {
+        std::string line(below(60), ' ');
+        for (char& c : line) c = alphabet[below(alphabet.size())];
+        std::string wanted(below(6), ' ');
+        for (char& c : wanted) c = alphabet[below(alphabet.size())];
+        wanted = console::lower_case(wanted);
+        const bool want = picker::contains_lowered(line, wanted);
+        found += want ? 1 : 0;
+        search = picker::PieceSearch(wanted);
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t size = std::min(below(wanted.size() + 3), line.size() - at);
+            search.add(std::string_view(line).substr(at, size));
+            at += size;
+        }
+        ASSERT_EQ(search.found(), want) << "line \"" << line << "\" wanted \"" << wanted << "\"";
+        // Once more after a restart, in one piece.
+        search.restart();
+        search.add(line);
+        ASSERT_EQ(search.found(), want);
+    }
+    EXPECT_GT(found, 5000);
+    EXPECT_LT(found, 95000);
+}
+
 // The list searched a buffer at a time, on every path of the scans, against the plain rule
 // a line at a time: read_line (a byte at a time), lower_case and find_text. Random lists of a few bytes that fold or nearly
 // fold, every line end and line breaker (CR, LF, CR LF, LF CR, NUL, now and then a
