@@ -142,8 +142,7 @@ public:
     Backend& backend() { return backend_; }
 
 private:
-    struct Edit;
-    std::string edit_answer();
+    std::string typed_answer();
     [[noreturn]] void report_failure(int number);
     void changed();
     void wait_flush();
