@@ -148,6 +148,30 @@ Channel* Console::channel(int number) {
     return channels_[static_cast<std::size_t>(number)].get();
 }
 
+Channel* Console::checked_channel(int number, Channel::Mode mode) {
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return nullptr;
+    }
+    if (ch->mode() != mode) {
+        fail(kBadFileMode);
+        return nullptr;
+    }
+    return ch;
+}
+
+Channel* Console::reading_channel(int number) {
+    Channel* ch = channel(number);
+    return ch != nullptr && ch->mode() == Channel::Mode::read ? ch : nullptr;
+}
+
+bool Console::free_channel(int number) {
+    if (!valid_channel(number)) return fail(kBadFileNameOrNumber);
+    if (channel(number) != nullptr) return fail(kFileAlreadyOpen);
+    return true;
+}
+
 bool Console::channel_open(int number) const {
     return valid_channel(number) && channels_[static_cast<std::size_t>(number)] != nullptr;
 }
@@ -165,14 +189,7 @@ bool Console::open_anywhere(const FileIdentity& id) const {
 
 void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
-    if (!valid_channel(number)) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     auto opened = std::make_unique<Channel>();
     if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
         fail(error);
@@ -196,14 +213,7 @@ void Console::use_scan_path(ScanPath path) {
 
 void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
-    if (!valid_channel(number)) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     NameFacts facts;
     if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
@@ -219,9 +229,8 @@ void Console::open_write(std::string_view name, int number) {
 
 bool Console::read_line(int number, std::string& line, std::size_t most, LineExtent* extent) {
     last_operation_ = kOpReadLine;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     // Read into a scratch line and swap, so that both keep their room from line to line.
     if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
@@ -234,8 +243,8 @@ long Console::count_lines(int number, std::string& line) {
     while (!at_end(number)) {
         // at_end has recorded the failure of a channel not open for reading, where the loop
         // would never end.
-        Channel* ch = channel(number);
-        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
+        Channel* ch = reading_channel(number);
+        if (ch == nullptr) return lines;
         lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
         read_line(number, line);
         ++lines;
@@ -247,8 +256,8 @@ long Console::read_each_line(int number, std::string& line, const std::function<
     long lines = 0;
     while (!at_end(number)) {
         // As in count_lines: the loop would never end on a channel not open for reading.
-        Channel* ch = channel(number);
-        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
+        Channel* ch = reading_channel(number);
+        if (ch == nullptr) return lines;
         lines += ch->give_lines(each);
         read_line(number, line);
         each(line);
@@ -259,7 +268,7 @@ long Console::read_each_line(int number, std::string& line, const std::function<
 
 void Console::read_lines(int number, long count, std::string& line) {
     while (count > 0) {
-        if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)
+        if (Channel* ch = reading_channel(number))
             count -= ch->skip_plain_lines(count - 1);
         // Once a read has failed, every further one fails the same way.
         if (!read_line(number, line)) return;
@@ -269,9 +278,8 @@ void Console::read_lines(int number, long count, std::string& line) {
 
 bool Console::read_char(int number, std::string& byte) {
     last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     char c = 0;
     if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     byte.assign(1, c);
@@ -280,9 +288,8 @@ bool Console::read_char(int number, std::string& byte) {
 
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
     last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
     if (!ch->read_through(stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
@@ -293,14 +300,14 @@ bool Console::read_through(int number, char stop, std::string& bytes, std::size_
 }
 
 std::string_view Console::plain_lines(int number) {
-    Channel* ch = channel(number);
-    if (ch == nullptr || ch->mode() != Channel::Mode::read) return {};
+    Channel* ch = reading_channel(number);
+    if (ch == nullptr) return {};
     return ch->plain_lines();
 }
 
 long Console::plain_line_count(int number) {
-    Channel* ch = channel(number);
-    if (ch == nullptr || ch->mode() != Channel::Mode::read) return 0;
+    Channel* ch = reading_channel(number);
+    if (ch == nullptr) return 0;
     return ch->plain_line_count();
 }
 
@@ -316,15 +323,8 @@ bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int
 
 std::string_view Console::peek_bytes(int number) {
     last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return {};
-    }
-    if (ch->mode() != Channel::Mode::read) {
-        fail(kBadFileMode);
-        return {};
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return {};
     const std::string_view bytes = ch->buffered();
     if (ch->read_error() != 0) {
         fail(ch->read_error());
@@ -334,20 +334,13 @@ std::string_view Console::peek_bytes(int number) {
 }
 
 void Console::skip_bytes(int number, std::size_t count) {
-    if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read) ch->skip(count);
+    if (Channel* ch = reading_channel(number)) ch->skip(count);
 }
 
 bool Console::at_end(int number) {
     last_operation_ = kOpAtEnd;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return false;
-    }
-    if (ch->mode() != Channel::Mode::read) {
-        fail(kBadFileMode);
-        return false;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     const bool end = ch->at_end();
     if (end && ch->read_error() != 0) fail(ch->read_error());
     return end;
@@ -355,29 +348,15 @@ bool Console::at_end(int number) {
 
 void Console::write_text(int number, std::string_view text) {
     last_operation_ = kOpWrite;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (ch->mode() != Channel::Mode::write) {
-        fail(kBadFileMode);
-        return;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return;
     if (const int error = ch->write(text)) fail(error);
 }
 
 void Console::write_line(int number, std::string_view text) {
     last_operation_ = kOpWrite;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (ch->mode() != Channel::Mode::write) {
-        fail(kBadFileMode);
-        return;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return;
     int error = ch->write(text);
     if (error == 0) error = ch->write("\r\n");
     if (error) fail(error);
@@ -396,9 +375,8 @@ bool Console::close_file(int number) {
 
 bool Console::sync_file(int number) {
     last_operation_ = kOpSync;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::write) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return false;
     if (const int error = ch->sync()) return fail(error);
     return true;
 }
@@ -457,14 +435,11 @@ bool Console::lock_file(std::string_view name, double seconds) {
 
 void Console::open_copy(std::string_view copy_name, int number) {
     last_operation_ = kOpOpenWrite;
-    if (!valid_channel(number) || !rewrite_) {
+    if (!rewrite_) {
         fail(kBadFileNameOrNumber);
         return;
     }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     SystemFile file;
     if (const int error = rewrite_->create_copy(copy_name, file)) {
         fail(error);
