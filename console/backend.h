@@ -33,6 +33,9 @@ public:
     virtual void sleep(const Screen& screen, double seconds) = 0;
     // Everything has ended; the last screen stays on view.
     virtual void finish(const Screen& screen) = 0;
+    // The program works for long without a look at the keys (a pass over a list, a copy):
+    // a moment to look at the terminal now and then, as a change of the screen is.
+    virtual void working(const Screen&) {}
 };
 
 }  // namespace console

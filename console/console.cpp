@@ -258,6 +258,7 @@ long Console::count_lines(int number, std::string& line, std::size_t most) {
         lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
         read_line(number, line, most);
         ++lines;
+        working();
     }
     return lines;
 }
@@ -283,6 +284,7 @@ void Console::read_lines(int number, long count, std::string& line, std::size_t 
         // Once a read has failed, every further one fails the same way.
         if (!read_line(number, line, most)) return;
         --count;
+        working();
     }
 }
 

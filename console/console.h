@@ -112,6 +112,10 @@ public:
     // copy is removed and the file is as it was. abandon_rewrite removes a copy that is not
     // wanted and gives up the lock, as the end of the program does.
     bool lock_file(std::string_view name, double seconds);
+    // The program works for long without waiting for a key (a pass over a list, the copy
+    // of a file): the backend looks at the terminal now and then, as it does when the
+    // screen changes, so that a hang-up or a signal ends the program in time.
+    void working() { backend_.working(screen_); }
     void open_copy(std::string_view copy_name, int channel);
     bool replace_file(std::string_view copy_name, std::string_view name);
     void abandon_rewrite();

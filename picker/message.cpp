@@ -154,6 +154,7 @@ bool MessageCopy::copy_plain_lines(ScanActions& actions) {
         const MessageLine lines(bytes.substr(0, done));
         const Next next = actions.other_line(*this, lines);
         console_.skip_bytes(in_, done);
+        console_.working();
         if (failed()) return false;
         if (next != Next::next_line) return false;
     }
@@ -190,6 +191,7 @@ void MessageCopy::scan(ScanActions& actions) {
         if (unchecked_ >= kCheckEvery) {
             unchecked_ = 0;
             if (failed()) return;
+            console_.working();
         }
         if (next == Next::end_scan) return;
         if (next == Next::copy_rest) {
@@ -220,6 +222,7 @@ void MessageCopy::copy_rest() {
         write_text(bytes);
         console_.skip_bytes(in_, bytes.size());
         if (failed()) return;
+        console_.working();
     }
 }
 

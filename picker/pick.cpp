@@ -80,6 +80,7 @@ void search_list(console::Console& con, int channel, std::string& line, long& li
         ++line_counter;
         // A channel that cannot be read is never at its end.
         if (!read && !con.at_end(channel)) return;
+        con.working();
     }
 }
 
@@ -143,6 +144,7 @@ long fetch_match(console::Console& con, int channel, MatchTable::Place place, co
                 break;
             }
         }
+        con.working();
         taken(1);
         piece_search.restart();
         if (!con.read_line(channel, line, kKeptBytes, look)) break;

@@ -1,5 +1,6 @@
 #include "console/posix/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -50,10 +51,18 @@ std::vector<int> ending_signals() {
     return all;
 }
 
+// A terminal that no longer reads must not hold the way out: the bytes go only where they
+// fit at once (the descriptor does not wait), else they are left out.
+void write_without_waiting(const char* text, std::size_t size) {
+    pollfd p{g_signals.out, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
+    ssize_t ignored = ::write(g_signals.out, text, size);
+    (void)ignored;
+}
+
 void restore_modes_now() {
     if (!g_signals.active) return;
-    ssize_t ignored = ::write(g_signals.out, kGiveBackText, sizeof kGiveBackText - 1);
-    (void)ignored;
+    write_without_waiting(kGiveBackText, sizeof kGiveBackText - 1);
     ::tcsetattr(g_signals.in, TCSANOW, &g_signals.saved);
 }
 
@@ -95,18 +104,33 @@ void on_resize(int) { g_signals.resized = 1; }
 
 void install(int sig, void (*handler)(int), int flags);
 
+// Takes the terminal again after a stop, also one that the program did not make itself
+// (SIGSTOP from outside, then fg): the shell has had the terminal meanwhile. Not from the
+// background of its controlling terminal: a change of the modes there would stop the
+// program again.
+void take_terminal_again() {
+    const pid_t foreground = ::tcgetpgrp(g_signals.in);
+    if (g_signals.active && (foreground < 0 || foreground == ::getpgrp()))
+        ::tcsetattr(g_signals.in, TCSANOW, &g_signals.raw);
+    g_signals.resumed = 1;
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    take_terminal_again();
+    errno = saved_errno;
+}
+
 void on_stop(int) {
     const int saved_errno = errno;
     if (g_signals.active) {
-        ssize_t ignored = ::write(g_signals.out, kShowCursor, sizeof kShowCursor - 1);
-        (void)ignored;
+        write_without_waiting(kShowCursor, sizeof kShowCursor - 1);
         ::tcsetattr(g_signals.in, TCSANOW, &g_signals.saved);
     }
     raise_with_default(SIGTSTP);
     // Continued: take the terminal again and redraw it all.
     install(SIGTSTP, on_stop, 0);
-    if (g_signals.active) ::tcsetattr(g_signals.in, TCSANOW, &g_signals.raw);
-    g_signals.resumed = 1;
+    take_terminal_again();
     errno = saved_errno;
 }
 
@@ -132,9 +156,10 @@ void install_handlers() {
         ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
         install(sig, on_crash_signal, SA_NODEFER);
     }
-    for (const int sig : {SIGWINCH, SIGTSTP}) ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
-    // No SA_RESTART: a resize wakes a waiting poll() at once.
+    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT}) ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
+    // No SA_RESTART: a resize or a continue wakes a waiting poll() at once.
     install(SIGWINCH, on_resize, 0);
+    install(SIGCONT, on_continue, 0);
     if (g_previous[SIGTSTP].sa_handler != SIG_IGN) install(SIGTSTP, on_stop, 0);
 }
 
@@ -142,7 +167,7 @@ void remove_handlers() {
     ::alarm(0);
     for (const int sig : ending_signals()) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
     for (const int sig : kCrashSignals) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
-    for (const int sig : {SIGWINCH, SIGTSTP}) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
+    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT}) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The signals while a program owns the terminal. A signal that ends the program lets it
 // end through its own end (lines written, the terminal given back); a second one, the time
 // running out or a crash gives the terminal back at once. A stop gives the terminal back
-// until the program continues; a resize is noted for a redraw.
+// until the program continues; a continue, also after a stop from outside, takes it again.
+// A continue and a resize are noted for a redraw.
 #pragma once
 
 #include <termios.h>
@@ -9,7 +10,8 @@
 namespace console {
 
 // Installs the handlers for a terminal on `in` and `out`: `saved` are the modes to give it
-// back in, `raw` those to take it again in after a stop.
+// back in, `raw` those to take it again in after a stop. The handlers never wait for the
+// terminal: what does not fit into `out` at once is left out.
 void take_signals(int in, int out, const termios& saved, const termios& raw);
 // Puts the handlers back as they were found. The terminal's modes must be given back first.
 void give_back_signals();

@@ -1,8 +1,10 @@
 #include "console/posix/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,14 +46,34 @@ termios raw_modes(termios modes) {
     return modes;
 }
 
+// The terminal on `fd` opened once more, for writes that never wait; -1 when it cannot be.
+int open_unwaiting(int fd) {
+    struct stat given {};
+    if (::fstat(fd, &given) != 0 || !S_ISCHR(given.st_mode)) return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) return -1;
+    struct stat again {};
+    if (::fstat(opened, &again) != 0 || again.st_rdev != given.st_rdev) {
+        ::close(opened);
+        return -1;
+    }
+    return opened;
+}
+
 }  // namespace
 
+OwnedDescriptor::~OwnedDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 TerminalBackend::TerminalBackend(int input_fd, int output_fd)
-    : in_(input_fd), out_(output_fd), start_ms_(monotonic_ms()) {
+    : in_(input_fd), out_(output_fd), unwaiting_(open_unwaiting(output_fd)),
+      write_fd_(unwaiting_.get() >= 0 ? unwaiting_.get() : output_fd), start_ms_(monotonic_ms()) {
     if (signals_taken()) throw std::runtime_error("the terminal is already taken");
     if (::tcgetattr(in_, &saved_) != 0) throw std::runtime_error("standard input is not a terminal");
     const termios raw = raw_modes(saved_);
-    take_signals(in_, out_, saved_, raw);
+    take_signals(in_, write_fd_, saved_, raw);
     if (::tcsetattr(in_, TCSANOW, &raw) != 0) {
         give_back_signals();
         throw std::runtime_error("cannot put the terminal into raw mode");
@@ -69,23 +91,40 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::give_back() {
     given_back_ = true;
-    // Modes first: a signal arriving in between finds the handler still able to do it.
-    ::tcsetattr(in_, TCSADRAIN, &saved_);
+    // Modes first: a signal arriving in between finds the handler still able to do it. The
+    // output is let out first, unless the program is asked to end: a terminal that does not
+    // read would keep it waiting.
+    if (ending_signal() != 0 || ::tcsetattr(in_, TCSADRAIN, &saved_) != 0) ::tcsetattr(in_, TCSANOW, &saved_);
     give_back_signals();
 }
 
-void TerminalBackend::write_all(const std::string& bytes) {
+bool TerminalBackend::write_all(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(write_fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{out_, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;  // the terminal is gone
+            continue;
         }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            // The program is to end: it does not wait for a terminal that is stuck.
+            if (ending_signal() != 0) return true;
+            pollfd p{write_fd_, POLLOUT, 0};
+            if (errno == EAGAIN) ::poll(&p, 1, 100);
+            continue;
+        }
+        gone_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TerminalBackend::end_if_gone() {
+    if (gone_) throw ProgramEnd{0};
+    pollfd p{in_, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        gone_ = true;
+        throw ProgramEnd{0};
     }
 }
 
@@ -127,14 +166,20 @@ void TerminalBackend::flush(const Screen& screen) {
         return;
     }
     const std::string out = writer_.render(screen);
-    if (!out.empty()) write_all(out);
+    if (!out.empty() && !write_all(out)) throw ProgramEnd{0};  // the terminal is gone
     flush_wrote_ = flush_wrote_ || !out.empty();
 }
 
 void TerminalBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (pacer_.look() && pacer_.due(monotonic_ms())) flush(screen);
+    if (pacer_.look() && pacer_.due(monotonic_ms())) {
+        // A long pass sees a hang-up here, within a fraction of a second.
+        end_if_gone();
+        flush(screen);
+    }
 }
+
+void TerminalBackend::working(const Screen& screen) { screen_changed(screen); }
 
 void TerminalBackend::catch_up_clock() { decoder_.elapse(monotonic_ms() - start_ms_ - decoder_.now()); }
 
@@ -215,7 +260,11 @@ void TerminalBackend::sleep(const Screen& screen, double seconds) {
 
 void TerminalBackend::finish(const Screen& screen) {
     if (given_back_) return;
-    handle_signals(screen);
+    // The end is here already: a signal or a terminal gone changes nothing of it.
+    try {
+        handle_signals(screen);
+    } catch (const ProgramEnd&) {
+    }
     write_all(small_ ? std::string(kGiveBackText) : writer_.finish(screen));
     give_back();
 }

@@ -17,6 +17,20 @@
 
 namespace console {
 
+// A descriptor closed with the object.
+class OwnedDescriptor {
+public:
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int fd) : fd_(fd) {}
+    ~OwnedDescriptor();
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 class TerminalBackend : public Backend {
 public:
     // Takes over the terminal: raw mode (Ctrl+C arrives as a key), signal handlers that
@@ -32,6 +46,7 @@ public:
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
+    void working(const Screen& screen) override;
 
 private:
     // A signal has asked the program to end: it ends as end_program would (ProgramEnd).
@@ -40,11 +55,21 @@ private:
     void read_size();
     void wait_input(int timeout_ms);
     void catch_up_clock();
-    void write_all(const std::string& bytes);
+    // Writes the bytes, waiting for a terminal that reads slowly, but not once a signal has
+    // asked the program to end: then what the terminal does not take at once is left out.
+    // False when the terminal is gone.
+    bool write_all(const std::string& bytes);
+    // The terminal has hung up (the program ends as on a hang-up).
+    void end_if_gone();
     void give_back();
 
     int in_;
     int out_;
+    // The terminal opened once more for writing without waiting (its own open file, so
+    // that the shell's descriptor keeps its flags); out_ where that cannot be done.
+    OwnedDescriptor unwaiting_;
+    int write_fd_;
+    bool gone_ = false;
     termios saved_{};
     ScreenWriter writer_;
     KeyDecoder decoder_;

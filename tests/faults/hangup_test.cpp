@@ -91,6 +91,33 @@ TEST_P(TerminalClosed, EndsTheProgramWithinTwoSeconds) {
 INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::ValuesIn(places()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The terminal closed while "Show all" goes through twelve million lines without a page
+// end (a screen of a billion lines): the pass sees it where it shows the screen, and the
+// program ends within two seconds instead of after the pass.
+TEST_F(InScratch, TerminalClosedDuringALongPassEndsTheProgramWithinTwoSeconds) {
+    write_lists(zasktag());
+    write_file(work("zasktag.ini"), "Bob\r\non\r\n1000000000\r\n");
+    {
+        std::ofstream list(work("tag.lin"), std::ios::binary);
+        std::string lines;
+        for (int i = 0; i < 1'000'000; ++i) lines += std::to_string(i % 10) + "\r\n";
+        for (int i = 0; i < 12; ++i) list << lines;
+    }
+    write_file(work("timed.msg"), kMessage);
+    PaneRun run(launch(program_path("zasktag"), "", kIgnoreHangUps));
+    ASSERT_TRUE(run.started());
+    const pid_t pid = run.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.tmux().wait_for_text("Highlight desired option and [ENTER]")) << run.tmux().screen();
+    send(run.tmux(), menu(4));
+    ASSERT_TRUE(run.tmux().wait_for([](const std::string& screen) { return screen.find("00 - ") != std::string::npos; }))
+        << run.tmux().screen();
+    run.close_terminal();
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
+    if (running(pid)) ::kill(pid, SIGKILL);
+    EXPECT_EQ(read_file(work("timed.msg")), kMessage);
+}
+
 // The program's input comes from a second terminal, which is closed; its screen, the
 // first terminal, stays: it gets its cursor back and keeps its modes.
 class InputClosed : public InScratch, public ::testing::WithParamInterface<Place> {};
