@@ -63,7 +63,6 @@ public:
         return picker::Next::next_line;
     }
 
-
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             copy.write_line(origin_line_);
@@ -124,7 +123,6 @@ void ZaskLine::run() {
 void ZaskLine::start_pass() {
     con_.install_error_trap();
     con_.clear_screen();
-    con_.reset_screen();
     random_mode_ = RandomMode::none;
     list_search_choice_ = ListSearch::show_all;
     address_phase_ = false;

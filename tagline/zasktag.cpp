@@ -61,7 +61,6 @@ public:
         return picker::Next::end_scan;
     }
 
-
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
@@ -117,7 +116,6 @@ void ZaskTag::run() {
     Restart restart = Restart::full_restart;
     for (;;) {
         if (restart == Restart::full_restart) {
-            con_.reset_screen();
             con_.install_error_trap();
             con_.set_colour(15, 0);
         }

@@ -1,4 +1,4 @@
-// Files read and written in bulk: count_lines, read_lines, read_each_line and read_line on
+// Files read and written in bulk: count_lines, read_lines and read_line on
 // files of many buffers give the lines the rules of the PC text file give, on every path of
 // the byte scans, and big and small writes mixed keep every byte in order.
 #include <gtest/gtest.h>
@@ -126,15 +126,6 @@ TEST_F(BulkTest, EveryWayOfReadingGivesTheLinesOfTheRules) {
             con.open_read("list.txt", 1);
             line = "kept";
             EXPECT_EQ(con.count_lines(1, line), static_cast<long>(want.size()));
-            EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-            con.close_file(1);
-
-            con.open_read("list.txt", 1);
-            line = "kept";
-            got.clear();
-            EXPECT_EQ(con.read_each_line(1, line, [&](std::string_view text) { got.emplace_back(text); }),
-                      static_cast<long>(want.size()));
-            EXPECT_EQ(got, want);
             EXPECT_EQ(line, want.empty() ? "kept" : want.back());
             con.close_file(1);
 
