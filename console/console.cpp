@@ -32,8 +32,8 @@ enum Operation : int {
 
 }  // namespace
 
-Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -199,12 +199,6 @@ void Console::open_read(std::string_view name, int number) {
     }
     opened->use_scan_path(scan_path_);
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
-}
-
-void Console::use_scan_path(ScanPath path) {
-    scan_path_ = path;
-    for (const auto& open : channels_)
-        if (open != nullptr) open->use_scan_path(path);
 }
 
 void Console::open_write(std::string_view name, int number) {

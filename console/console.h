@@ -26,7 +26,10 @@ class Console {
 public:
     // program_name: the name in capitals for the failure report ("ZASKCFG").
     // tail: what followed the program name on the command line, as typed.
-    Console(Backend& backend, std::string program_name, std::string tail);
+    // scan_path: the instructions the scans of the files read go through their bytes with:
+    // the widest the processor has, unless the tests ask for another.
+    Console(Backend& backend, std::string program_name, std::string tail,
+            ScanPath scan_path = fastest_scan_path());
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -65,10 +68,6 @@ public:
     std::string_view plain_lines(int channel);
     // How many lines plain_lines holds now, counted once.
     long plain_line_count(int channel);
-    // The instructions the scans of the files read go through their bytes with: the widest
-    // the processor has, unless another is asked for (the tests go through each of them).
-    // For the channels open now and those opened later.
-    void use_scan_path(ScanPath path);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
     // file, no more than `most` of them kept; `extent` (when given) says where all of them
     // stand in the file. On failure nothing is appended.
@@ -122,15 +121,14 @@ public:
     void install_error_trap() { trap_ = true; }
     int error_number() const { return error_; }
     void set_error_number(int number) { error_ = number; }
-    // Records a failure, or, without a trap, reports it and ends the program.
-    // Returns false so callers can write `return fail(...)`.
-    bool fail(int number);
 
     const Screen& screen() const { return screen_; }
-    Backend& backend() { return backend_; }
 
 private:
     std::string typed_answer();
+    // Records a failure, or, without a trap, reports it and ends the program.
+    // Returns false so callers can write `return fail(...)`.
+    bool fail(int number);
     [[noreturn]] void report_failure(int number);
     void changed();
     void wait_flush();
@@ -158,7 +156,7 @@ private:
     std::uint32_t random_state_ = 0x50000u;
     int last_operation_ = 0;
     std::string line_scratch_;
-    ScanPath scan_path_ = fastest_scan_path();
+    ScanPath scan_path_;
 };
 
 // Runs a program on a console of the backend until it ends, the last screen left on view;

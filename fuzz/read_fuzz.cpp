@@ -276,10 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Context context{file};
 
     console::HeadlessBackend keys;
-    console::Console con(keys, "READ", "");
-    con.install_error_trap();
     const auto path = static_cast<console::ScanPath>(hash_of(file) % 3);
-    con.use_scan_path(path);
+    console::Console con(keys, "READ", "", path);
+    con.install_error_trap();
     by_chars(con, m, context);
     by_lines(con, m, context);
     mixed(con, m, hash_of(file), context);
