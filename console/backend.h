@@ -36,6 +36,9 @@ public:
     // The program works for long without a look at the keys (a pass over a list, a copy):
     // a moment to look at the terminal now and then, as a change of the screen is.
     virtual void working(const Screen&) {}
+    // A key typed already, taken without any wait (none where the backend cannot tell),
+    // for a wait that is not a wait for a key.
+    virtual std::optional<Key> key_now(const Screen&) { return std::nullopt; }
 };
 
 }  // namespace console

@@ -363,8 +363,33 @@ bool Console::lock_file(std::string_view name, double seconds) {
     last_operation_ = kOpLock;
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
+    // While another program holds the lock, one line says so, and Ctrl+C ends the wait and
+    // the program; other keys typed meanwhile are dropped. The screen is then as before.
+    std::optional<Screen> before;
+    bool broken = false;
+    const auto waiting = [&] {
+        if (!before) {
+            before = screen_;
+            if (screen_.column() != 1) screen_.line_end();
+            print_text(" Waiting for another program that rewrites " + std::string(name) + " (Ctrl+C ends the wait)");
+        }
+        wait_flush();
+        while (const auto key = backend_.key_now(screen_)) {
+            if (key->code == "\x03") {
+                broken = true;
+                return false;
+            }
+        }
+        return true;
+    };
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite, waiting);
+    if (before) {
+        screen_.restore(*before);
+        changed();
+    }
+    if (broken) end_program();
+    if (error) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }

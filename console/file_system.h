@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,8 +91,10 @@ public:
     // Locks the file of the name (a link: the file it leads to), waiting up to `seconds`
     // for a program that holds the lock, and makes sure that the name still leads to the
     // file locked. 0, or the error number: 70 when the time runs out; 75 for a folder, a
-    // pipe or a device.
-    static int lock(const std::string& name, double seconds, FileRewrite& out);
+    // pipe or a device. `waiting` (when given) is called at each try while another program
+    // holds the lock; when it returns false, the wait ends as when the time runs out.
+    static int lock(const std::string& name, double seconds, FileRewrite& out,
+                    const std::function<bool()>& waiting = {});
 
     const std::string& name() const { return name_; }
     const FileIdentity& identity() const { return locked_.identity(); }

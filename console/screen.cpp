@@ -224,4 +224,12 @@ void Screen::put_glyphs(std::string_view text) {
     touch();
 }
 
+void Screen::restore(const Screen& earlier) {
+    // The version goes on counting: a backend must see a change, never an old number.
+    const std::uint64_t version = version_;
+    *this = earlier;
+    version_ = version;
+    touch();
+}
+
 }  // namespace console

@@ -88,6 +88,8 @@ public:
     // Prompt support: write a cell without moving the cursor.
     void poke(int row, int column, unsigned char byte);
     void scroll_up();
+    // Everything as `earlier` shows it (a copy of this screen taken before), as one change.
+    void restore(const Screen& earlier);
 
 private:
     static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }

@@ -280,7 +280,7 @@ int SystemFile::close() {
 
 // ---- the rewrite of a file ----------------------------------------------------------
 
-int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out) {
+int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out, const std::function<bool()>& waiting) {
     constexpr long kRetryNanoseconds = 20'000'000;
     const double deadline = monotonic_seconds() + seconds;
     for (;;) {
@@ -297,7 +297,7 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
             if (errno == EINTR) continue;
             // A file system that cannot lock: the rewrite goes on without it.
             if (errno != EWOULDBLOCK) break;
-            if (monotonic_seconds() >= deadline) return kPermissionDenied;
+            if (monotonic_seconds() >= deadline || (waiting && !waiting())) return kPermissionDenied;
             timespec pause{0, kRetryNanoseconds};
             ::nanosleep(&pause, nullptr);
         }

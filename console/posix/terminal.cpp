@@ -181,6 +181,14 @@ void TerminalBackend::screen_changed(const Screen& screen) {
 
 void TerminalBackend::working(const Screen& screen) { screen_changed(screen); }
 
+std::optional<Key> TerminalBackend::key_now(const Screen& screen) {
+    end_if_asked();
+    handle_signals(screen);
+    if (auto key = decoder_.next()) return key;
+    wait_input(0);
+    return decoder_.next();
+}
+
 void TerminalBackend::catch_up_clock() { decoder_.elapse(monotonic_ms() - start_ms_ - decoder_.now()); }
 
 void TerminalBackend::wait_input(int timeout_ms) {

@@ -47,6 +47,7 @@ public:
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
     void working(const Screen& screen) override;
+    std::optional<Key> key_now(const Screen& screen) override;
 
 private:
     // A signal has asked the program to end: it ends as end_program would (ProgramEnd).

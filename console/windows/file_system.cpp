@@ -328,7 +328,7 @@ int SystemFile::close() {
 
 // ---- the rewrite of a file ----------------------------------------------------------
 
-int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out) {
+int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out, const std::function<bool()>& waiting) {
     constexpr auto kRetry = std::chrono::milliseconds(20);
     const double deadline = monotonic_seconds() + seconds;
     for (;;) {
@@ -350,7 +350,7 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
                 // Held by another program, which cannot put its copy in place while a file
                 // that it replaces is open here: the file is closed while this one waits.
                 rewrite.locked_.close();
-                if (monotonic_seconds() >= deadline) return kPermissionDenied;
+                if (monotonic_seconds() >= deadline || (waiting && !waiting())) return kPermissionDenied;
                 std::this_thread::sleep_for(kRetry);
                 continue;
             }

@@ -149,5 +149,63 @@ TEST_F(HeldLock, WaitingTooLongShowsTheErrorScreenAndASignalEndsTheWait) {
     EXPECT_FALSE(file_exists(work("timed.$$$")));
 }
 
+// The lock held by another process (flock(1) on the message, kept by flock alone): the picker says that it
+// waits, in one line. Ctrl+C ends the wait and the program with the message untouched and
+// the screen as it was; a lock given up meanwhile lets it go on, the line gone.
+struct LockWaitCase {
+    const char* name;
+    const Picker* picker;
+    bool interrupted;  // Ctrl+C, else the lock is given up
+};
+void PrintTo(const LockWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class LockWait : public InScratch, public ::testing::WithParamInterface<LockWaitCase> {};
+
+TEST_P(LockWait, ShowsOneLineAndCtrlCEndsIt) {
+    const LockWaitCase& c = GetParam();
+    const std::string kWaitLine = " Waiting for another program that rewrites timed.msg (Ctrl+C ends the wait)";
+    const std::string message = "Hello\r" + kMessageEnd;
+    write_lists(*c.picker);
+    write_file(work("timed.msg"), message);
+    PaneRun holder("exec flock -o timed.msg sleep 600", 80, 25, "holder.");
+    ASSERT_TRUE(holder.started());
+    const pid_t holder_pid = holder.pid();
+    ASSERT_GT(holder_pid, 0);
+    // Held once the system lists it.
+    ASSERT_TRUE(eventually([&] { return read_file("/proc/locks").find(" " + std::to_string(holder_pid) + " ") != std::string::npos; }));
+
+    PaneRun run(launch(c.picker->path()));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(at_confirmation(run, *c.picker)) << run.tmux().screen();
+    send(run.tmux(), {"y"});
+    const std::string confirmed = tmux_screen(run.tmux());
+    send(run.tmux(), {K::enter});
+    ASSERT_TRUE(run.tmux().wait_for_text(kWaitLine)) << run.tmux().screen();
+    EXPECT_EQ(read_file(work("timed.msg")), message);
+    if (c.interrupted) {
+        run.tmux().keys({"C-c"});
+        ASSERT_TRUE(run.ended(2s)) << run.tmux().screen();
+        EXPECT_EQ(run.status(), 0);
+        EXPECT_TRUE(run.modes_kept());
+        EXPECT_EQ(read_file(work("timed.msg")), message);
+        // The screen as it was before the wait, the cursor given back.
+        EXPECT_EQ(run.tmux().picture(1, 25), confirmed.substr(0, confirmed.rfind("cursor ")));
+    } else {
+        ::kill(holder_pid, SIGTERM);
+        ASSERT_TRUE(run.ended(10s)) << run.tmux().screen();
+        EXPECT_EQ(run.status(), 0);
+        EXPECT_EQ(read_file(work("timed.msg")), rewritten(*c.picker, message));
+        EXPECT_EQ(run.tmux().screen().find(kWaitLine), std::string::npos) << run.tmux().screen();
+    }
+    EXPECT_FALSE(file_exists(work("timed.$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, LockWait,
+                         ::testing::Values(LockWaitCase{"ZaskTagCtrlC", &zasktag(), true},
+                                           LockWaitCase{"ZaskLineCtrlC", &zaskline(), true},
+                                           LockWaitCase{"ZaskTagLockGivenUp", &zasktag(), false},
+                                           LockWaitCase{"ZaskLineLockGivenUp", &zaskline(), false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace faults
