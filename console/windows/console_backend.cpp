@@ -446,6 +446,15 @@ std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wa
     return std::nullopt;
 }
 
+std::optional<Key> WindowsConsoleBackend::key_now(const Screen&) {
+    end_if_asked();
+    if (keys_.empty()) read_events();
+    if (keys_.empty()) return std::nullopt;
+    Key key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
 double WindowsConsoleBackend::clock_seconds() {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);

@@ -33,6 +33,7 @@ public:
     void screen_changed(const Screen& screen) override;
     void flush(const Screen& screen) override;
     std::optional<Key> next_key(const Screen& screen, bool wait) override;
+    std::optional<Key> key_now(const Screen& screen) override;
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
