@@ -18,7 +18,7 @@ void double_blank_line(console::Console& con) {
 
 void marker(console::Console& con) {
     con.set_colour(9, 0);
-    con.print_text("  \xC4\x10 ");
+    con.print_mark("  \xC4\x10 ");
     con.set_colour(15, 0);
 }
 

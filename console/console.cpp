@@ -35,7 +35,9 @@ constexpr std::size_t kMaxAnswer = 255;
 }  // namespace
 
 Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {
+    screen_.set_code_page(backend.code_page());
+}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -86,6 +88,13 @@ void Console::move_cursor(std::optional<int> row, std::optional<int> column, std
 
 void Console::print_text(std::string_view text) {
     screen_.print(text);
+    changed();
+}
+
+void Console::print_mark(std::string_view text) {
+    screen_.set_marking(true);
+    screen_.print(text);
+    screen_.set_marking(false);
     changed();
 }
 

@@ -40,6 +40,10 @@ public:
                      std::optional<int> start = {}, std::optional<int> stop = {});
     void print_text(std::string_view text);
     void print_line(std::string_view text = {});
+    // print_text for the programs' own marks (the answer arrow, the banners' guillemets, the
+    // ruler): they show as the PC's glyphs of their bytes whatever the code page.
+    void print_mark(std::string_view text);
+    const CodePage& code_page() const { return screen_.code_page(); }
 
     // Keyboard.
     std::string poll_key();

@@ -201,7 +201,7 @@ void ZaskLine::pick_banner() {
     con_.close_file(kList);
     con_.print_line();
     con_.print_line();
-    console::print_runs(con_, {{12, 0, " \xAF"}, {15, 0, "\xAF"}, {9, 0, "\xAF "}, {7, 0, text}});
+    console::print_runs(con_, {{12, 0, " \xAF", true}, {15, 0, "\xAF", true}, {9, 0, "\xAF ", true}, {7, 0, text}});
     con_.print_line();
     con_.pause(2);
 }

@@ -6,7 +6,7 @@ namespace picker {
 
 std::string search_answer(console::Console& con, std::optional<int> row) {
     con.set_colour(14, 0);
-    con.print_text(kMarker);
+    con.print_mark(kMarker);
     con.set_colour(15, 0);
     if (row) con.move_cursor(*row, 5);
     return console::lower_case(con.prompt_line());

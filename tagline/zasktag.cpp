@@ -215,7 +215,7 @@ void ZaskTag::random_selection() {
     header_line();
     con_.print_line();
     // Background 8 shows as black.
-    console::print_runs(con_, {{12, 8, "\xAF"}, {15, 8, "\xAF"}, {9, 8, "\xAF"}, {15, 0, " Choosing a random tagline "}});
+    console::print_runs(con_, {{12, 8, "\xAF", true}, {15, 8, "\xAF", true}, {9, 8, "\xAF", true}, {15, 0, " Choosing a random tagline "}});
     con_.set_colour(7, 0);
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/file_system.h"
 
 namespace console {
@@ -264,7 +263,7 @@ bool ScreenWriter::draw_cells(std::string& out, const Screen& screen, bool full)
     // A program that waits at a menu prints the same cells again and again: one look at all
     // of them finds that nothing is to be sent. Cells have no padding, so their bytes
     // compare as the cells do.
-    static_assert(sizeof(Cell) == 3);
+    static_assert(sizeof(Cell) == 4);
     if (!full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0) return false;
     bool wrote = false;
     for (int row = 1; row <= kRows; ++row) {
@@ -294,7 +293,7 @@ void ScreenWriter::draw_run(std::string& out, const Screen& screen, int row, int
     for (int c = first; c <= last; ++c) {
         const Cell& cell = screen.cell(row, c);
         colours(out, cell);
-        out += cp437_utf8(cell.byte);
+        out += screen.utf8(cell);
         shown_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)] = cell;
     }
     cursor_row_ = cursor_column_ = 0;
@@ -337,8 +336,8 @@ std::string ScreenWriter::notice(int columns, int rows) {
 
 // ---- TerminalBackend ----------------------------------------------------------------
 
-TerminalBackend::TerminalBackend(int input_fd, int output_fd)
-    : in_(input_fd), out_(output_fd), start_ms_(monotonic_ms()) {
+TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& page)
+    : in_(input_fd), out_(output_fd), code_page_(&page), decoder_(page), start_ms_(monotonic_ms()) {
     if (g_signals.active) throw std::runtime_error("the terminal is already taken");
     if (::tcgetattr(in_, &saved_) != 0) throw std::runtime_error("standard input is not a terminal");
     g_signals.in = in_;

@@ -58,7 +58,8 @@ class TerminalBackend : public Backend {
 public:
     // Takes over the terminal: raw mode (Ctrl+C arrives as a key), signal handlers that
     // give it back. Throws std::runtime_error when input is no terminal.
-    explicit TerminalBackend(int input_fd = 0, int output_fd = 1);
+    // The screen shows, and the keys arrive in, the code page given.
+    explicit TerminalBackend(int input_fd = 0, int output_fd = 1, const CodePage& page = CodePage::pc());
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -69,6 +70,7 @@ public:
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
+    const CodePage& code_page() const override { return *code_page_; }
 
     // The signal that asked the program to end (0 when none came): once the program has
     // come to its end and given the terminal back, it ends with end_with that signal, so
@@ -88,6 +90,7 @@ private:
 
     int in_;
     int out_;
+    const CodePage* code_page_;
     termios saved_{};
     ScreenWriter writer_;
     KeyDecoder decoder_;
