@@ -61,6 +61,9 @@ CodePage::CodePage(const CodePageTable& table) : table_(&table) {
     }
     for (std::size_t i = 0; i + 1 < table.letter_pairs.size(); i += 2)
         lower_[static_cast<unsigned char>(table.letter_pairs[i])] = static_cast<unsigned char>(table.letter_pairs[i + 1]);
+    for (std::size_t b = 0; b < 256; ++b) capital_[b] = static_cast<unsigned char>(b);
+    for (std::size_t b = 0; b < 256; ++b)
+        if (lower_[b] != b) capital_[lower_[b]] = static_cast<unsigned char>(b);
 }
 
 const CodePage& CodePage::pc() { return pages().front(); }

@@ -47,6 +47,8 @@ public:
     // The byte in small letters: A-Z, and the code page's own capitals (none in 437).
     unsigned char lowered(unsigned char byte) const { return lower_[byte]; }
     const std::array<unsigned char, 256>& lower_table() const { return lower_; }
+    // The capital whose small letter the byte is; the byte itself for any other byte.
+    unsigned char capital(unsigned char byte) const { return capital_[byte]; }
     std::string lower_case(std::string_view text) const;
     // Each byte as its character in UTF-8 (U+FFFD for a byte without one).
     std::string to_utf8(std::string_view bytes) const;
@@ -61,6 +63,7 @@ private:
     std::array<char32_t, 256> glyphs_{};
     std::array<std::string, 256> utf8_{};
     std::array<unsigned char, 256> lower_{};
+    std::array<unsigned char, 256> capital_{};
 };
 
 // The code page ZASK_CODEPAGE names (`value`, or nullptr when it is not set); `fallback` when

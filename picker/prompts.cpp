@@ -9,7 +9,7 @@ std::string search_answer(console::Console& con, std::optional<int> row) {
     con.print_mark(kMarker);
     con.set_colour(15, 0);
     if (row) con.move_cursor(*row, 5);
-    return console::lower_case(con.prompt_line());
+    return con.code_page().lower_case(con.prompt_line());
 }
 
 bool okay_question(console::Console& con, std::optional<int> row, bool line_end) {

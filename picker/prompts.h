@@ -13,7 +13,7 @@ namespace picker {
 inline constexpr std::string_view kMarker = " \xC4\x10 ";
 
 // The yellow answer mark, then the search text typed in bright white from column 5 (of `row`,
-// when given; else where the mark leaves the cursor). Returns it in lower case.
+// when given; else where the mark leaves the cursor). Returns it in the code page's lower case.
 std::string search_answer(console::Console& con, std::optional<int> row);
 
 // " Okay? " in grey and "[y/n] " in bright white (with a line end after it when asked), then
