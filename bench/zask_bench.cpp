@@ -591,8 +591,16 @@ void search_866(Bench& b, const std::vector<List>& lists) {
                                                                "grep.out");
                                                }});
             const std::string shown = page.to_utf8(word);
+            // Where grep folds nothing and finds nothing it reads at the speed of cat: the
+            // figure then stands without a target, and next to cat.
             timing_row("zasktag 866 mode 2 \"" + shown + "\", " + list.label + " lines", times[0],
-                       "`grep -c -i -F " + shown + "`", times[1], 0.5);
+                       "`grep -c -i -F " + shown + "`", times[1], found ? 0.5 : 0);
+            if (!found) {
+                const auto read = rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                                  [&] { return tool(b.launcher, {"cat", list.name}, "/dev/null"); }});
+                timing_row("zasktag 866 mode 2 \"" + shown + "\", " + list.label + " lines", read[0], "`cat > /dev/null`",
+                           read[1], 4.0);
+            }
         }
     }
 }

@@ -70,20 +70,18 @@ LineCharset LineCharset::of_message(std::string_view start, const console::CodeP
     charset.converts_ = true;
     for (std::size_t b = 0; b < 128; ++b) {
         const auto byte = static_cast<unsigned char>(b + 0x80);
-        std::string& out = charset.high_[b];
-        out = "?";
-        if (!page.has(byte)) continue;
-        const char32_t c = page.glyph(byte);
-        switch (kind) {
-        case Kind::utf8: out = utf8_of(c); break;
-        case Kind::latin1:
-            if (c >= 0xA0 && c <= 0xFF) out = std::string(1, static_cast<char>(c));
-            break;
-        case Kind::code_page:
-            if (const auto there = target->byte_of(c); there && *there >= 0x80) out = std::string(1, static_cast<char>(*there));
-            break;
-        case Kind::same: break;
+        const char32_t c = page.has(byte) ? page.glyph(byte) : 0;
+        if (c != 0 && kind == Kind::utf8) {
+            charset.high_[b] = utf8_of(c);
+            continue;
         }
+        unsigned char there = '?';  // a character without an equivalent
+        if (c != 0 && kind == Kind::latin1 && c >= 0xA0 && c <= 0xFF) there = static_cast<unsigned char>(c);
+        if (c != 0 && kind == Kind::code_page) {
+            const auto in_target = target->byte_of(c);
+            if (in_target && *in_target >= 0x80) there = *in_target;
+        }
+        charset.high_[b].assign(1, static_cast<char>(there));
     }
     return charset;
 }
