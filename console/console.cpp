@@ -200,13 +200,13 @@ void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
     if (!free_channel(number)) return;
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::read, *opened)) {
         fail(error);
         return;
     }
     // The file being rewritten is read only as it was locked: another program that put a
     // file of its own under that name meanwhile has not taken the lock.
-    if (rewrite_ && resolve_name(name) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
+    if (rewrite_ && resolve_name(name, code_page()) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
         fail(kPermissionDenied);
         return;
     }
@@ -224,12 +224,12 @@ void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
     if (!free_channel(number)) return;
     NameFacts facts;
-    if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
+    if (!name.empty() && look_up(resolve_name(name, code_page()), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::write, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::write, *opened)) {
         fail(error);
         return;
     }
@@ -396,7 +396,7 @@ void Console::delete_file(std::string_view name) {
         fail(kBadFileNameOrNumber);
         return;
     }
-    const std::string path = resolve_name(name);
+    const std::string path = resolve_name(name, code_page());
     NameFacts facts;
     if (const int error = look_up(path, false, facts)) {
         fail(error);
@@ -419,7 +419,7 @@ void Console::rename_file(std::string_view old_name, std::string_view new_name) 
         fail(kBadFileNameOrNumber);
         return;
     }
-    const std::string from = resolve_name(old_name);
+    const std::string from = resolve_name(old_name, code_page());
     NameFacts facts;
     if (const int error = look_up(from, false, facts)) {
         fail(error);
@@ -429,7 +429,7 @@ void Console::rename_file(std::string_view old_name, std::string_view new_name) 
         fail(kFileAlreadyOpen);
         return;
     }
-    if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
+    if (const int error = rename_to_free_name(from, resolve_name(new_name, code_page()))) fail(error);
 }
 
 bool Console::lock_file(std::string_view name, double seconds) {
@@ -437,7 +437,7 @@ bool Console::lock_file(std::string_view name, double seconds) {
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    if (const int error = FileRewrite::lock(resolve_name(name, code_page()), seconds, rewrite)) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }
@@ -461,7 +461,7 @@ void Console::open_copy(std::string_view copy_name, int number) {
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name, code_page()) != rewrite_->name())
         return fail(kBadFileNameOrNumber);
     const int error = rewrite_->replace();
     rewrite_.reset();
