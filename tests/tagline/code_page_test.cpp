@@ -84,4 +84,18 @@ TEST_F(CodePageRun, TheLinesGoInTheCharsetTheMessageNames) {
     }
 }
 
+// The name of zasktag.ini, in 866, is carried into the brag line, which a UTF-8 message
+// gets in UTF-8 with the tagline.
+TEST_F(CodePageRun, TheBragLineGoesInTheMessagesCharsetToo) {
+    keys.set_code_page(*console::CodePage::find(866));
+    write_file("zasktag.ini", ini("\x8A\xAE\xE2", "on"));
+    write_file("tag.lin", list_of({"\x8C\xEF\xE3"}));
+    write_file("timed.msg", "\x01" "CHRS: UTF-8 4\rHi\r--- \r * Origin: x\r");
+    keys.keys({K::enter});
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file("timed.msg"), "\x01" "CHRS: UTF-8 4\rHi\r... \u041C\u044F\u0443\r\n"
+                                      "___ \u041A\u043E\u0442's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: x\r\n");
+}
+
 }  // namespace
