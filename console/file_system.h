@@ -39,11 +39,6 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts);
 // take: on POSIX systems the bytes as they are, on Windows UTF-8 of the characters.
 std::string resolve_name(std::string_view name, const CodePage& page);
 
-// Removes a name (a link itself, never what it leads to); 0 or the error number.
-int remove_name(const std::string& path);
-// Gives a file a new name that nothing has yet; 0 or the error number (58 when taken).
-int rename_to_free_name(const std::string& from, const std::string& to);
-
 // An open file that closes itself.
 class SystemFile {
 public:
