@@ -10,9 +10,9 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/escape_writer.h"
 #include "console/flush_pacer.h"
 #include "console/keys.h"
-#include "console/escape_writer.h"
 #include "console/screen.h"
 
 namespace console {
