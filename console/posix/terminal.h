@@ -1,5 +1,6 @@
-// The console on a real terminal: raw keys in, ECMA-48 with UTF-8 glyphs out, and the
-// terminal given back as it was found however the program ends.
+// The terminal backend runs the console on a real terminal. It reads raw keys, writes
+// ECMA-48 with UTF-8 glyphs, and gives the terminal back as it was found however the
+// program ends.
 #pragma once
 
 #include <termios.h>
@@ -19,8 +20,8 @@ namespace console {
 
 class TerminalBackend : public Backend {
 public:
-    // Takes over the terminal: raw mode (Ctrl+C arrives as a key), signal handlers that
-    // give it back. Throws std::runtime_error when input is no terminal.
+    // Takes over the terminal: it sets raw mode (Ctrl+C arrives as a key) and installs the
+    // signal handlers that give it back. Throws std::runtime_error when input is no terminal.
     explicit TerminalBackend(int input_fd = 0, int output_fd = 1);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
@@ -34,7 +35,7 @@ public:
     void finish(const Screen& screen) override;
 
 private:
-    // A signal has asked the program to end: it ends as end_program would (ProgramEnd).
+    // Ends the program as end_program would (ProgramEnd) when a signal has asked it to end.
     static void end_if_asked();
     void handle_signals(const Screen& screen);
     void read_size();
