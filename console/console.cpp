@@ -12,22 +12,24 @@ namespace console {
 
 namespace {
 
-// Where a failure without a trap is reported to have happened: one address per operation.
-// The numbers stay as they are: a report names the same address for the same operation.
+// Each operation has an address of its own, which the report of a failure without a trap
+// names.
 enum Operation : int {
     kOpSetColour = 1,
-    kOpMoveCursor = 2,
-    kOpOpenRead = 3,
-    kOpOpenWrite = 4,
-    kOpReadLine = 5,
-    kOpReadBytes = 6,
-    kOpAtEnd = 7,
-    kOpWrite = 8,
-    kOpClose = 9,
+    kOpMoveCursor,
+    kOpOpenRead,
+    kOpOpenWrite,
+    kOpReadLine,
+    kOpReadBytes,
+    kOpAtEnd,
+    kOpWrite,
+    kOpClose,
+    // 10 was the deletion of a file: the numbers after it stay, so that a report names the
+    // same address for the same operation.
     kOpRename = 11,
-    kOpCharOf = 12,
-    kOpSync = 13,
-    kOpLock = 14,
+    kOpCharOf,
+    kOpSync,
+    kOpLock,
 };
 
 }  // namespace
@@ -117,7 +119,7 @@ Key Console::wait_key() {
     }
 }
 
-// The answer as typed, or the program's end on Ctrl+C.
+// Returns the answer as typed; Ctrl+C ends the program instead.
 std::string Console::typed_answer() {
     std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
@@ -200,8 +202,8 @@ void Console::open_read(std::string_view name, int number) {
         fail(error);
         return;
     }
-    // The file being rewritten is read only as it was locked: another program that put a
-    // file of its own under that name meanwhile has not taken the lock.
+    // Read the file being rewritten only as it was when it was locked: another program that
+    // has put a file of its own under that name since then has not taken the lock.
     if (rewrite_ && resolve_name(name, code_page()) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
         fail(kPermissionDenied);
         return;
@@ -230,7 +232,7 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
     last_operation_ = kOpReadLine;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
-    // Read into a scratch line and swap, so that both keep their room from line to line.
+    // Read into a scratch line and swap, so that both strings keep their room from line to line.
     if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
@@ -240,7 +242,7 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
 long Console::count_lines(int number, std::string& line) {
     long lines = 0;
     while (!at_end(number)) {
-        // at_end has recorded the failure of a channel not open for reading, where the loop
+        // On a channel not open for reading at_end has recorded the failure, and the loop
         // would never end.
         Channel* ch = reading_channel(number);
         if (ch == nullptr) return lines;
@@ -438,7 +440,7 @@ void Console::end_program() {
         if (slot) slot->close();
         slot.reset();
     }
-    // A copy that has not taken the place of its file is of no use.
+    // Remove a copy that has not taken the place of its file: nobody can use it.
     rewrite_.reset();
     wait_flush();
     throw ProgramEnd{0};

@@ -10,7 +10,9 @@
 
 namespace {
 
+using testing_support::colours_of;
 using testing_support::read_file;
+using testing_support::ruler;
 using testing_support::write_file;
 
 const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
@@ -18,19 +20,6 @@ const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
 std::string script() {
     return "stty -g > before; " + testing_support::shell_quote(kProgram) +
            " tag.lin; echo $? > status; stty -g > after; : > done; exec sleep 600";
-}
-
-// The foreground or background digits of a row given as picture() shows it.
-std::string colours_of(const std::string& picture_row, int which) {
-    std::size_t at = picture_row.find('|');
-    if (which == 2) at = picture_row.find('|', at + 1);
-    return picture_row.substr(at + 1, 80);
-}
-
-std::string ruler() {
-    std::string line = " ";
-    for (int i = 0; i < 45; ++i) line += "\u2500";
-    return line + std::string(34, ' ');
 }
 
 TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
@@ -44,7 +33,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
     EXPECT_EQ(tmux.row(2), "  Completely random tagline" + std::string(53, ' '));
     EXPECT_EQ(tmux.row(5), "  Show all taglines" + std::string(61, ' '));
-    EXPECT_EQ(tmux.row(6), ruler());
+    EXPECT_EQ(tmux.row(6), ruler() + std::string(34, ' '));
     tmux.keys({"Down"});
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {

@@ -16,7 +16,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::colours_of;
 using testing_support::read_file;
+using testing_support::ruler;
 using testing_support::write_file;
 
 // The program under Wine in the prefix of the Windows build, then its exit status.
@@ -24,19 +26,6 @@ std::string script(const std::string& program, const std::string& arguments = ""
     return testing_support::shell_quote(ZASK_WINE_RUN) + " " + testing_support::shell_quote(ZASK_WINE_PREFIX) + " " +
            testing_support::shell_quote(std::string(ZASK_WINDOWS_BIN) + "/" + program + ".exe") + " " + arguments +
            "; echo $? > status; : > done; exec sleep 600";
-}
-
-// The foreground or background digits of a row given as picture() shows it.
-std::string colours_of(const std::string& picture_row, int which) {
-    std::size_t at = picture_row.find('|');
-    if (which == 2) at = picture_row.find('|', at + 1);
-    return picture_row.substr(at + 1, 80);
-}
-
-std::string ruler() {
-    std::string line = " ";
-    for (int i = 0; i < 45; ++i) line += "\u2500";
-    return line;
 }
 
 // A row without its trailing blanks: Wine's console sends blank cells at the end of a row as
