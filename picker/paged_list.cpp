@@ -13,7 +13,7 @@ namespace {
 // through all of each line; what is shown of it is cut to kKeptBytes.
 void show_page(console::Console& con, int channel, const ListRules& rules, ListScreens& screens,
                ListPosition& position, std::string& line, const std::string* wanted) {
-    PieceSearch piece_search(wanted != nullptr ? std::string_view(*wanted) : std::string_view());
+    PieceSearch piece_search(wanted != nullptr ? std::string_view(*wanted) : std::string_view(), con.code_page());
     const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     for (long shown = 1; shown <= rules.page_size;) {
         piece_search.restart();
@@ -35,7 +35,7 @@ void show_page(console::Console& con, int channel, const ListRules& rules, ListS
         const std::string_view text = line.empty() ? rules.blank_line_notice : std::string_view(line);
         // A line that was not read is looked at as it stands.
         const bool matches =
-            wanted == nullptr || (got && !replaced ? piece_search.found() : contains_lowered(line, *wanted));
+            wanted == nullptr || (got && !replaced ? piece_search.found() : contains_lowered(line, *wanted, con.code_page()));
         if (matches) {
             screens.entry(position.line_counter, text);
             position.listed = true;

@@ -60,7 +60,7 @@ void search_list(console::Console& con, int channel, std::string& line, long& li
         line_counter += con.count_lines(channel, line, kKeptBytes);
         return;
     }
-    PieceSearch piece_search(wanted->text());
+    PieceSearch piece_search(wanted->text(), wanted->page());
     const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     while (!con.at_end(channel)) {
         // Whole lines of the buffer are searched at once, the others one by one.
@@ -122,7 +122,7 @@ long fetch_match(console::Console& con, int channel, MatchTable::Place place, co
         if (dots) print_dots(con, lines);
         number += lines;
     };
-    PieceSearch piece_search(wanted.text());
+    PieceSearch piece_search(wanted.text(), wanted.page());
     const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     for (long found = 0; found < place.further && !con.at_end(channel);) {
         if (wanted.across_lines()) {

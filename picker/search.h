@@ -1,25 +1,28 @@
 // The search of both pickers' random and list modes: a line contains the search text when
-// its lower-case form (A-Z only) does, every other byte matching exactly.
+// its lower-case form does, every other byte matching exactly. Lower case is that of the
+// code page: A-Z, and the code page's own capitals (none in 437).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "console/code_page.h"
 #include "console/scan.h"
 
 namespace picker {
 
-// Whether the line with A-Z in lower case contains the wanted text (already in lower
-// case): what find_text(lower_case(line), wanted) > 0 says, without the lower-case copy.
-bool contains_lowered(std::string_view line, std::string_view wanted);
+// Whether the line in lower case contains the wanted text (already in lower case): what
+// find_text(page.lower_case(line), wanted) > 0 says, without the lower-case copy.
+bool contains_lowered(std::string_view line, std::string_view wanted, const console::CodePage& page = console::CodePage::pc());
 
 // Whether a line handed over in pieces (console read_line with its pieces) contains the
 // wanted text (in lower case): what contains_lowered says of the whole line, with no more of
 // it held than the length of the text.
 class PieceSearch {
 public:
-    explicit PieceSearch(std::string_view wanted) : wanted_(wanted) {}
+    explicit PieceSearch(std::string_view wanted, const console::CodePage& page = console::CodePage::pc())
+        : wanted_(wanted), page_(&page) {}
     // Begins the look through another line.
     void restart();
     void add(std::string_view piece);
@@ -27,6 +30,7 @@ public:
 
 private:
     std::string wanted_;
+    const console::CodePage* page_;
     std::string tail_;   // the last bytes of the line so far, fewer than the text has
     std::string joint_;  // the tail and the start of the next piece
     bool found_ = false;
@@ -41,9 +45,12 @@ public:
     static constexpr std::size_t npos = std::string_view::npos;
 
     explicit SearchText(std::string_view wanted, console::ScanPath path = console::fastest_scan_path());
+    SearchText(std::string_view wanted, const console::CodePage& page,
+               console::ScanPath path = console::fastest_scan_path());
 
     const std::string& text() const { return text_; }
-    bool in_line(std::string_view line) const { return contains_lowered(line, text_); }
+    const console::CodePage& page() const { return *page_; }
+    bool in_line(std::string_view line) const { return contains_lowered(line, text_, *page_); }
 
     // Whether the text can be looked for across whole lines at once: it is not empty and
     // holds none of the bytes that end or break lines or the file (CR, LF, NUL, Ctrl-Z), so
@@ -75,6 +82,7 @@ public:
 
 private:
     std::string text_;
+    const console::CodePage* page_;
     console::ScanPath path_;
     bool across_lines_ = false;
     // The two rarest bytes of the text and where they stand in it (the same place twice

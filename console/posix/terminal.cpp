@@ -67,9 +67,10 @@ OwnedDescriptor::~OwnedDescriptor() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-TerminalBackend::TerminalBackend(int input_fd, int output_fd)
+TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& page)
     : in_(input_fd), out_(output_fd), unwaiting_(open_unwaiting(output_fd)),
-      write_fd_(unwaiting_.get() >= 0 ? unwaiting_.get() : output_fd), start_ms_(monotonic_ms()) {
+      write_fd_(unwaiting_.get() >= 0 ? unwaiting_.get() : output_fd), code_page_(&page), decoder_(page),
+      start_ms_(monotonic_ms()) {
     if (signals_taken()) throw std::runtime_error("the terminal is already taken");
     if (::tcgetattr(in_, &saved_) != 0) throw std::runtime_error("standard input is not a terminal");
     const termios raw = raw_modes(saved_);
