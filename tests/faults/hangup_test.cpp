@@ -2,6 +2,7 @@
 // starters does): its window is closed, or only its input ends while the screen stays.
 // The program ends within two seconds instead of reading nothing for ever, gives back a
 // terminal that is left, and keeps the message whole; ZaskCfg writes the answers it has.
+// So it does in the middle of a long pass over a list and of the copy of the message.
 // And a hang-up or SIGTERM in the middle of a rewrite: the rewrite is finished or its copy
 // removed, never both files left behind.
 #include <signal.h>
@@ -116,6 +117,32 @@ TEST_F(InScratch, TerminalClosedDuringALongPassEndsTheProgramWithinTwoSeconds) {
     EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
     EXPECT_EQ(read_file(work("timed.msg")), kMessage);
+}
+
+// The terminal closed while the message is copied (the picker stopped there meanwhile):
+// the copy sees it where it looks at the terminal, and the program ends within two
+// seconds with the old message or the whole new one, and no copy left.
+TEST_F(InScratch, TerminalClosedDuringTheCopyEndsTheProgramWithTheMessageWhole) {
+    const Picker& picker = zasktag();
+    write_lists(picker);
+    const std::string message = text_lines(64u << 20) + kMessageEnd;
+    write_file(work("timed.msg"), message);
+    Checksum old_sum, new_sum;
+    old_sum.add(message);
+    new_sum.add(rewritten(picker, message));
+    PaneRun run(launch(picker.path(), "", kIgnoreHangUps));
+    ASSERT_TRUE(run.started());
+    const pid_t pid = run.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(confirm(run, picker)) << run.tmux().screen();
+    ASSERT_TRUE(stopped_while_copying(pid, work("timed.$$$")));
+    run.close_terminal();
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
+    if (running(pid)) ::kill(pid, SIGKILL);
+    const auto sum = checksum_of_file(work("timed.msg"));
+    EXPECT_TRUE(sum == old_sum.value() || sum == new_sum.value());
+    EXPECT_FALSE(file_exists(work("timed.$$$")));
 }
 
 // The program's input comes from a second terminal, which is closed; its screen, the
