@@ -1,6 +1,7 @@
 #include "picker/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -141,10 +142,14 @@ int ones(Mask bits) {
     return static_cast<int>(static_cast<Mask>(bits * (kAll / 255)) >> (sizeof(Mask) * 8 - 8));
 }
 
-int lowest(std::uint32_t bits) { return __builtin_ctz(bits); }
-int lowest(std::uint64_t bits) { return __builtin_ctzll(bits); }
-int highest(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
-int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
+template <class Mask>
+int lowest(Mask bits) {
+    return std::countr_zero(bits);
+}
+template <class Mask>
+int highest(Mask bits) {
+    return static_cast<int>(std::bit_width(bits)) - 1;
+}
 
 // The look through lines of matching_lines, shared by its paths. A wide path hands it the
 // bytes a round at a time (bit k of a round's masks for the byte k places on), or counts the
@@ -265,9 +270,6 @@ struct RareBytes {
     std::size_t second_at;
 };
 
-// A letter a-z is the byte with or without the 0x20 bit, so setting the bit finds both cases.
-char fold_of(char wanted) { return wanted >= 'a' && wanted <= 'z' ? 0x20 : 0; }
-
 #ifdef __SSE2__
 long lane_sum(__m128i counted) {
     const __m128i sums = _mm_sad_epu8(counted, _mm_setzero_si128());
@@ -327,6 +329,9 @@ std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
 #endif
 
 #ifdef ZASK_WIDE_SEARCH
+// A letter a-z is the byte with or without the 0x20 bit, so setting the bit finds both cases.
+char fold_of(char wanted) { return wanted >= 'a' && wanted <= 'z' ? 0x20 : 0; }
+
 // Sixty-four places a round, in two vectors of thirty-two. No lambdas here: they would not
 // carry the instructions. No vector lives across a call either (on some systems a vector
 // spilled to the stack would not be aligned): the quiet rounds are gone through in a
