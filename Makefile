@@ -8,8 +8,8 @@
 #   build/arm64, build/armhf  the programs for ARM Linux and their unit tests, which run under
 #                qemu-user (make package-arm64, make test-arm64, and the same for armhf)
 #   build/static  the programs linked statically (make static)
-.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz windows windows-package test-windows \
-        package-arm64 package-armhf test-arm64 test-armhf static clean
+.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz format format-check windows \
+        windows-package test-windows package-arm64 package-armhf test-arm64 test-armhf static clean
 
 # As many compilers and tests at once as there are processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 1)
@@ -99,6 +99,18 @@ fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The programs' code (console/, picker/ and the three program folders) in the style of
+# .clang-format; format-check changes nothing and fails when a file is not in that style.
+CLANG_FORMAT ?= clang-format-14
+FORMATTED = $(shell git ls-files 'config/*.cpp' 'config/*.h' 'console/*.cpp' 'console/*.h' 'origin/*.cpp' \
+	'origin/*.h' 'picker/*.cpp' 'picker/*.h' 'tagline/*.cpp' 'tagline/*.h')
+
+format:
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+format-check:
+	$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
 
 # The programs for Windows, cross-built with MinGW-w64 and linked statically, in
 # build/windows/bin; the zip of them with the README, the licence and the examples.

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <iterator>
 #include <vector>
 
 #include "console/escape_writer.h"
@@ -35,27 +34,14 @@ SignalState g_signals;
 // lock, or reads a huge list without a look at the terminal) is ended at once.
 constexpr unsigned kEndWithinSeconds = 1;
 
-// Signals whose default ends the program and that may wait for its own end: pending lines
-// are written, a copy being made is finished or removed. Each name that not every POSIX
-// system has is asked for: SIGSTKFLT is Linux's, and so is SIGPWR as a signal that ends
-// a program (NetBSD's and Solaris's is ignored by default); SIGPOLL, which Linux calls SIGIO
-// too, is XSI's (BSD's SIGIO is ignored by default, and is left alone). The real-time ones
-// come on top.
-constexpr int kEndingSignals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#if defined(SIGPWR) && defined(__linux__)
-    SIGPWR,
-#endif
-};
+// Signals whose default ends the program everywhere and that may wait for its own end:
+// pending lines are written, a copy being made is finished or removed. Those that not every
+// system has come on top (ending_signals).
+constexpr std::array<int, 11> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                                SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 // Signals of a fault in the program itself (or a call that it may not make): nothing of it
 // can be trusted to go on.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // One more than the highest signal number: 64 on Linux, 128 on FreeBSD (its _SIG_MAXSIG;
 // its NSIG counts only the signals below the real-time ones), 31 on macOS.
@@ -70,7 +56,20 @@ constexpr int kSignalSlots = NSIG;
 std::array<struct sigaction, kSignalSlots> g_previous{};
 
 std::vector<int> ending_signals() {
-    std::vector<int> all(std::begin(kEndingSignals), std::end(kEndingSignals));
+    std::vector<int> all(kEndingSignals.begin(), kEndingSignals.end());
+    // Each name that not every system has is asked for: SIGSTKFLT is Linux's, and so is
+    // SIGPWR as a signal that ends a program (NetBSD's and Solaris's is ignored by default);
+    // SIGPOLL, which Linux calls SIGIO too, is XSI's (BSD's SIGIO is ignored by default, and
+    // is left alone).
+#ifdef SIGSTKFLT
+    all.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPOLL
+    all.push_back(SIGPOLL);
+#endif
+#if defined(SIGPWR) && defined(__linux__)
+    all.push_back(SIGPWR);
+#endif
     // Real-time signals where the system has them (macOS has none): 34 to 64 on Linux with
     // glibc, where they are known only when the program runs, 65 to 126 on FreeBSD.
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
@@ -86,8 +85,8 @@ void restore_modes_now() {
     ::tcsetattr(g_signals.in, TCSANOW, &g_signals.saved);
 }
 
-// The way out that cannot wait: the terminal given back, no partial copy left, and the
-// signal's own default.
+// Ends the program at once: gives the terminal back, removes a partial copy and lets the
+// signal take its default action.
 [[noreturn]] void end_now(int sig) {
     restore_modes_now();
     remove_partial_copy_now();
@@ -96,8 +95,8 @@ void restore_modes_now() {
     ::_exit(128 + sig);
 }
 
-// Noted, for the program to end through its own end at its next look at the terminal; a
-// second signal, or the time running out, ends it at once.
+// Notes the signal, so that the program ends through its own end the next time it looks at
+// the terminal. A second signal, or the time running out, ends it at once.
 void on_ending_signal(int sig) {
     const int saved_errno = errno;
     const int first = g_signals.pending;
