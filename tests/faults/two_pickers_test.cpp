@@ -177,7 +177,9 @@ TEST_P(LockWait, ShowsOneLineAndCtrlCEndsIt) {
     PaneRun run(launch(c.picker->path()));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(at_confirmation(run, *c.picker)) << run.tmux().screen();
+    const std::string asked = tmux_screen(run.tmux());
     send(run.tmux(), {"y"});
+    ASSERT_TRUE(eventually([&] { return tmux_screen(run.tmux()) != asked; }));
     const std::string confirmed = tmux_screen(run.tmux());
     send(run.tmux(), {K::enter});
     ASSERT_TRUE(run.tmux().wait_for_text(kWaitLine)) << run.tmux().screen();
