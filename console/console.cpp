@@ -447,12 +447,17 @@ bool Console::read_char(int number, std::string& byte) {
 }
 
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
+    return read_through(number, stop, stop, bytes, most, extent);
+}
+
+bool Console::read_through(int number, char stop, char other_stop, std::string& bytes, std::size_t most,
+                           LineExtent* extent) {
     last_operation_ = kOpReadChar;
     Channel* ch = channel(number);
     if (ch == nullptr) return fail(kBadFileNameOrNumber);
     if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
     const std::size_t before = bytes.size();
-    if (!ch->read_through(stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_through(stop, other_stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
         bytes.resize(before);
         return fail(ch->read_error());

@@ -82,6 +82,9 @@ public:
     // appended.
     bool read_through(int channel, char stop, std::string& bytes, std::size_t most = kWholeLine,
                       LineExtent* extent = nullptr);
+    // The same up to and including the next `stop` or `other_stop` byte.
+    bool read_through(int channel, char stop, char other_stop, std::string& bytes, std::size_t most = kWholeLine,
+                      LineExtent* extent = nullptr);
     // Writes to channel `to` what an extent of the file open on channel `from` holds (NULs
     // dropped when asked), without moving where `from` reads next.
     bool copy_extent(int from, const LineExtent& extent, bool drop_nul, int to);

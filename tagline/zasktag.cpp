@@ -54,7 +54,8 @@ public:
             return picker::Next::next_line;
         }
         insert(copy);
-        copy.write_text("\r\n\r\n");
+        copy.write_text(copy.line_end());
+        copy.write_text(copy.line_end());
         copy.write_text(line);
         // The last line stays behind the origin line.
         if (!following.text.empty()) copy.write_line(following.text);
@@ -65,13 +66,15 @@ public:
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
-            // Ended by one CR, or by the CR LF it came with.
-            if (line.back() == '\r' || line.ends_with("\r\n")) {
+            // Ended by one CR, or by the CR LF it came with (in a message of LF line ends,
+            // by any line end it came with).
+            const bool lf_ends = copy.line_ends() == picker::LineEnds::lf;
+            if (line.back() == '\r' || line.ends_with("\r\n") || (lf_ends && line.back() == '\n')) {
                 copy.write_text(line);
                 return;
             }
             copy.write_text(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
-            copy.write_text("\r");
+            copy.write_text(copy.last_line_end());
             return;
         }
         // The user's last line of text stays in front of the tagline; a closing tear line

@@ -427,4 +427,20 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SearchForBlankListsTheEmptyLines", kFruit, "BLANK", entry(3, kNotice) + entry(6, kNotice) + paint::plain()}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Files written with a Linux editor: each LF alone ends a line, in the settings, the list
+// and the message, and the lines written into such a message end with a LF alone.
+TEST_F(Modes, LfFilesReadLineByLine) {
+    write_file("zasktag.ini", "Bob\non\n10\n");
+    write_file("tag.lin", "t1\nt2\nt3\nt4\nt5\n");
+    write_file("timed.msg", "Hi\n--- \n * Origin: x\n");
+    keys.keys({K::down, K::down, K::down, K::enter});
+    keys.type("3");
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(text(1, 9),
+              "     Bob's ZaskTag tagline utility for timEd, version 1.01+\n\n1 - t1\n2 - t2\n3 - t3\n4 - t4\n5 - t5\n\n"
+              "Choose a number, or [enter] for more  > 3\n");
+    EXPECT_EQ(read_file("timed.msg"), "Hi\n... t3\n___ Bob's ZaskTag v1.01+ for timEd\n--- \n * Origin: x\n");
+}
+
 }  // namespace
