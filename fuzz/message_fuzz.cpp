@@ -10,7 +10,8 @@
 //
 // With M the old message up to its first Ctrl-Z (nothing after it is read), O the new
 // timed.msg and E the line end of the lines a program writes (a LF alone when the first line
-// end in M's first 64 KiB is a LF alone, else CR LF), each run must give:
+// end in M's first 64 KiB is a LF alone, but CR LF right after a CR; else CR LF),
+// each run must give:
 //
 //  1. O exactly as the rules make it of M (expected_tag and expected_origin below read the
 //     rules the slow way, byte by byte, as they are written); the program ended normally and
@@ -32,7 +33,7 @@
 //
 //  3. ZaskLine: O = A N B, where N is the new origin line, either " * Origin: " text " ("
 //     address ")" E in the place of an origin line, or the separator (LF CR CR LF, or two
-//     LFs), "--- " E and the origin line E after the message; N is in O exactly once;
+//     empty lines), "--- " E and the origin line E after the message; N is in O exactly once;
 //     A is as for ZaskTag; and A B holds M's bytes other than CR, LF and NUL, in order,
 //     except for one line D that may disappear: the old origin line (the line after a tear
 //     line, or the last line of M), when N takes its place, or a tear line that ends M,
@@ -70,12 +71,14 @@ struct Ends {
     bool lf;
     std::string line;
     std::string last;
-    std::string separator;
+    // The end of a line written after `out`: in a message of LF line ends, CR LF right
+    // after a CR, which a LF alone would join.
+    std::string after(std::string_view out) const { return lf && !out.empty() && out.back() == '\r' ? kCrLf : line; }
 };
 Ends ends_of(std::string_view m) {
     const std::size_t at = m.substr(0, kBufferBytes).find_first_of("\r\n");
     const bool lf = at != std::string_view::npos && m[at] == '\n';
-    return lf ? Ends{true, "\n", "\n", "\n"} : Ends{false, kCrLf, "\r", kSeparator};
+    return lf ? Ends{true, "\n", "\n"} : Ends{false, kCrLf, "\r"};
 }
 
 bool is_tear(std::string_view line) { return line.starts_with("---"); }
@@ -147,23 +150,30 @@ struct TagRules {
     std::string insert;  // the tagline and the brag line
     std::string out;
 
+    void add_line(std::string_view text) {
+        out += text;
+        out += ends.after(out);
+    }
+
     bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
         const bool origin_follows = is_origin(following);
         if (origin_follows) out += insert;
         out += line;
-        out += following + ends.line;
+        add_line(following);
         if (origin_follows) out += rest;
         return !origin_follows;
     }
     bool origin_line(std::string_view line, const std::string& following, bool at_end) {
         if (!at_end) {
             out += line;
-            out += following + ends.line;
+            add_line(following);
             return true;
         }
-        out += insert + ends.line + ends.line;
+        out += insert;
+        add_line("");
+        add_line("");
         out += line;
-        if (!following.empty()) out += following + ends.line;
+        if (!following.empty()) add_line(following);
         return false;
     }
     void final_line(std::string_view line) {
@@ -190,36 +200,48 @@ struct OriginRules {
     std::string origin;  // the new origin line
     std::string out;
 
+    void add_line(std::string_view text) {
+        out += text;
+        out += ends.after(out);
+    }
+
     bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
         out += line;
         if (is_origin(following)) {
-            out += origin + ends.line;
+            add_line(origin);
             out += rest;
             return false;
         }
-        out += following + ends.line;
+        add_line(following);
         return true;
     }
     bool origin_line(std::string_view line, const std::string& following, bool at_end) {
         out += line;
         if (at_end) {
-            out += origin + ends.line;
-            if (!following.empty()) out += following + ends.line;
+            add_line(origin);
+            if (!following.empty()) add_line(following);
             return false;
         }
-        out += following + ends.line;
+        add_line(following);
         return true;
     }
     void final_line(std::string_view line) {
         if (is_origin(line)) {
-            out += origin + ends.line;
+            add_line(origin);
             return;
         }
         if (!line.empty() && !is_tear(line)) {
             out += line;
             if (!ends_a_line(line.back())) out += ends.last;
         }
-        out += ends.separator + ends.line + kTear + ends.line + origin + ends.line;
+        if (ends.lf) {
+            add_line("");
+            add_line("");
+        } else {
+            add_line(kSeparator);
+        }
+        add_line(kTear);
+        add_line(origin);
     }
 };
 
@@ -341,12 +363,15 @@ void check_origin_shape(std::string_view m, std::string_view o, const std::strin
            [&] { return "the new origin line is not as composed" + context(); });
     // The bytes in front of the new origin line may look like the appended separator and
     // tear line and yet be the message's own (a line read whole, then a tear line): either
-    // reading will do.
-    const std::string appended_head = ends.separator + ends.line + kTear + ends.line;
-    const bool looks_appended = line_at >= appended_head.size() &&
-                                o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head;
+    // reading will do. The longer of two heads that may both be there is looked for first.
+    std::size_t appended_at = std::string::npos;
+    for (const std::string& appended_head :
+         {"\r\n\n" + kTear + "\n", ends.lf ? "\n\n" + kTear + "\n" : kSeparator + kCrLf + kTear + kCrLf})
+        if (appended_at == std::string::npos && line_at >= appended_head.size() &&
+            o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head)
+            appended_at = line_at - appended_head.size();
     std::string fault = origin_shape_fault(m, o, line_at, line_at, origin);
-    if (!fault.empty() && looks_appended) fault = origin_shape_fault(m, o, line_at - appended_head.size(), line_at, origin);
+    if (!fault.empty() && appended_at != std::string::npos) fault = origin_shape_fault(m, o, appended_at, line_at, origin);
     expect(fault.empty(), [&] { return fault + context(); });
 }
 

@@ -21,8 +21,6 @@ constexpr std::string_view kAddressList = "zaskline.add";
 constexpr std::string_view kOriginPrefix = " * Origin: ";
 constexpr std::string_view kTearLine = "--- ";
 constexpr std::string_view kSeparatorLine = "\n\r";  // after the previous CR: an empty line
-// In a message of LF line ends: after the previous LF, the empty lines the one above gives.
-constexpr std::string_view kLfSeparatorLine = "\n";
 constexpr std::string_view kBlankLineNotice = "There is a blank line in your list at this location";
 constexpr long kPageSize = 20;
 
@@ -73,7 +71,13 @@ public:
         }
         // The user's last line stays; a closing tear line gives way to the new one.
         if (!picker::is_tear_line(line)) copy.keep_line(line);
-        copy.write_line(copy.line_ends() == picker::LineEnds::lf ? kLfSeparatorLine : kSeparatorLine);
+        if (copy.line_ends() == picker::LineEnds::lf) {
+            // In a message of LF line ends, the two empty lines that the separator gives.
+            copy.write_line("");
+            copy.write_line("");
+        } else {
+            copy.write_line(kSeparatorLine);
+        }
         copy.write_line(kTearLine);
         copy.write_line(origin_line_);
     }

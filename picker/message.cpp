@@ -57,13 +57,18 @@ bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 bool is_origin_line(std::string_view line) { return line.starts_with(kOrigin); }
 bool is_origin_line(const MessageLine& line) { return line.starts_with(kOrigin); }
 
-void MessageCopy::write_text(std::string_view bytes) { console_.write_text(out_, bytes); }
+void MessageCopy::write_text(std::string_view bytes) {
+    console_.write_text(out_, bytes);
+    if (!bytes.empty()) last_written_ = bytes.back();
+}
 
 void MessageCopy::write_text(const MessageLine& line) {
-    if (line.whole())
+    if (line.whole()) {
         write_text(line.head());
-    else
-        console_.copy_extent(in_, line.extent_, line.text_, out_);
+        return;
+    }
+    console_.copy_extent(in_, line.extent_, line.text_, out_);
+    last_written_ = line.tail_known_ > 0 ? line.last_ : '\0';
 }
 
 LineEnds line_ends_of(std::string_view start) {
@@ -74,7 +79,12 @@ LineEnds line_ends_of(std::string_view start) {
 MessageCopy::MessageCopy(console::Console& console, int in, int out)
     : console_(console), in_(in), out_(out), line_ends_(line_ends_of(console.peek_bytes(in))) {}
 
-std::string_view MessageCopy::line_end() const { return line_ends_ == LineEnds::lf ? "\n" : "\r\n"; }
+std::string_view MessageCopy::line_end() const {
+    if (line_ends_ == LineEnds::cr_lf) return "\r\n";
+    // A LF right after a CR would end no line of its own; a CR alone could take a LF of
+    // the message after it into its line end.
+    return last_written_ == kCr ? "\r\n" : "\n";
+}
 
 std::string_view MessageCopy::last_line_end() const { return line_ends_ == LineEnds::lf ? "\n" : "\r"; }
 

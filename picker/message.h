@@ -159,7 +159,8 @@ public:
     explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel);
 
     LineEnds line_ends() const { return line_ends_; }
-    // What ends each line written: CR LF, or a LF alone.
+    // What ends the line written next: CR LF, or a LF alone (but CR LF right after a CR,
+    // where a LF alone would join that CR's line end).
     std::string_view line_end() const;
     // What ends a last line that has no line end: a CR, or a LF alone.
     std::string_view last_line_end() const;
@@ -196,6 +197,7 @@ private:
     int in_;
     int out_;
     LineEnds line_ends_;
+    char last_written_ = 0;  // the last byte written to the copy, where it is known
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at
     std::string line_;

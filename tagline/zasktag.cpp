@@ -54,8 +54,8 @@ public:
             return picker::Next::next_line;
         }
         insert(copy);
-        copy.write_text(copy.line_end());
-        copy.write_text(copy.line_end());
+        copy.write_line("");
+        copy.write_line("");
         copy.write_text(line);
         // The last line stays behind the origin line.
         if (!following.text.empty()) copy.write_line(following.text);
