@@ -13,7 +13,9 @@ screen in a terminal of at least that size. Other words on the command line
 are ignored.
 
 Files, in the current directory:
-  zasktag.ini  created, or emptied, before the first question; written
+  zasktag.ini  replaced in one step once the third answer is given; until
+               then it stays exactly as it was
+  zasktag.$$$  the new zasktag.ini while it is being written
 )usage";
 
 }  // namespace

@@ -618,12 +618,19 @@ void Console::rename_file(std::string_view old_name, std::string_view new_name) 
     if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
 }
 
-bool Console::lock_file(std::string_view name, double seconds) {
+bool Console::lock_file(std::string_view name, double seconds) { return begin_rewrite(name, seconds, false); }
+
+bool Console::lock_or_start_file(std::string_view name, double seconds) { return begin_rewrite(name, seconds, true); }
+
+bool Console::begin_rewrite(std::string_view name, double seconds, bool may_be_new) {
     last_operation_ = kOpLock;
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    const std::string path = resolve_name(name);
+    int error = FileRewrite::lock(path, seconds, rewrite);
+    if (error == kFileNotFound && may_be_new) error = FileRewrite::start_new(path, rewrite);
+    if (error) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }

@@ -111,6 +111,9 @@ public:
     // copy is removed and the file is as it was. abandon_rewrite removes a copy that is not
     // wanted and gives up the lock, as the end of the program does.
     bool lock_file(std::string_view name, double seconds);
+    // lock_file for a file that may not be there yet: a name that leads to no file begins
+    // the rewrite of a new one, which replace_file puts there in one step.
+    bool lock_or_start_file(std::string_view name, double seconds);
     void open_copy(std::string_view copy_name, int channel);
     bool replace_file(std::string_view copy_name, std::string_view name);
     void abandon_rewrite();
@@ -152,6 +155,7 @@ private:
     void wait_flush();
     Key wait_key();
     Channel* channel(int number);
+    bool begin_rewrite(std::string_view name, double seconds, bool may_be_new);
     bool valid_channel(int number) const { return number >= 1 && number <= 255; }
     bool open_anywhere(const FileIdentity& id) const;
 
