@@ -68,14 +68,14 @@ TEST_F(ZaskcfgInTmux, JoeBlowYes20) {
                                         std::string(47, '8') + "|" + std::string(80, '0') + "\n");
 }
 
-TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
+TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionWritesNoFile) {
     ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
     tmux.type("Jo");
     tmux.keys({"C-c"});
     expect_ended_with_modes_given_back();
 
-    EXPECT_EQ(read_file("zasktag.ini"), "");
-    EXPECT_TRUE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
     EXPECT_EQ(tmux.row(7).substr(0, std::string("  ─► Jo*Break*").size()), "  ─► Jo*Break*");
 }
 
