@@ -5,6 +5,8 @@
 
 namespace zaskcfg {
 
+using enum console::Colour;
+
 namespace {
 
 constexpr int kChannel = 1;
@@ -22,9 +24,9 @@ void double_blank_line(console::Console& con) {
 }
 
 void marker(console::Console& con) {
-    con.set_colour(9, 0);
+    con.set_colour(light_blue, black);
     con.print_text("  \xC4\x10 ");
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
 }
 
 // The three answers replace the old settings in one step: the old file stays whole until
@@ -43,14 +45,14 @@ void write_settings(console::Console& con, const std::string& name, const std::s
 }  // namespace
 
 void run(console::Console& con) {
-    con.set_colour(8, 0);
+    con.set_colour(dark_grey, black);
     con.clear_screen();
     for (int i = 0; i < 208; ++i) con.print_text(" ZaskTag  ");
     con.move_cursor(1, 2);
 
-    con.set_colour(15, 1);
+    con.set_colour(white, blue);
     con.print_line("  Zasktag configuration stuff  ");
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
     blank_line(con);
     double_blank_line(con);
 
@@ -65,7 +67,7 @@ void run(console::Console& con) {
     blank_line(con);
     marker(con);
     const std::string brag = con.prompt_line();
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
     double_blank_line(con);
 
     con.print_line(" How many lines per screen do you want? ");
@@ -76,7 +78,7 @@ void run(console::Console& con) {
                    console::trim_left(console::trim_right(console::number_to_text(lines))));
     double_blank_line(con);
 
-    console::print_runs(con, {{14, 0, "  Config file"}, {15, 0, " ZASKTAG.INI"}, {14, 0, " created"}});
+    console::print_runs(con, {{yellow, black, "  Config file"}, {white, black, " ZASKTAG.INI"}, {yellow, black, " created"}});
     con.print_line();
     for (int i = 0; i < 5; ++i) blank_line(con);
     con.end_program();
