@@ -113,7 +113,7 @@ std::string Console::typed_answer() {
     std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
         print_line("*Break*");
-        end_program();
+        end_program(kExitBreak);
     }
     return *std::move(typed);
 }
@@ -436,7 +436,7 @@ void Console::pause(double seconds) {
     }
 }
 
-void Console::end_program() {
+void Console::end_program(int status) {
     for (auto& slot : channels_) {
         if (slot) slot->close();
         slot.reset();
@@ -444,7 +444,7 @@ void Console::end_program() {
     // A copy that has not taken the place of its file is of no use.
     rewrite_.reset();
     wait_flush();
-    throw ProgramEnd{0};
+    throw ProgramEnd{status};
 }
 
 bool Console::fail(int number) {
@@ -462,7 +462,7 @@ void Console::report_failure(int number) {
     std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au, 0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
     if (screen_.column() != 1) screen_.line_end();
     print_line(std::string(error_text(number)) + " in module " + module + " at address " + address);
-    end_program();
+    end_program(kExitError);
 }
 
 int run_on(Backend& backend, const std::string& program_name, std::string tail,

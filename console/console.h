@@ -18,8 +18,15 @@
 namespace console {
 
 // Thrown to end the program; main() (or a test) catches it.
+// The exit statuses: the program ended as it should (kExitDone), after an error screen or
+// report, or because the terminal went away (kExitError), or at Ctrl+C or Ctrl+Break
+// (kExitBreak, as a shell reports an end by SIGINT).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitBreak = 130;
+
 struct ProgramEnd {
-    int status = 0;
+    int status = kExitDone;
 };
 
 class Console {
@@ -121,7 +128,7 @@ public:
     double random_fraction();
     // Lets the given seconds go by on the clock, also across midnight; reads no keys.
     void pause(double seconds);
-    [[noreturn]] void end_program();
+    [[noreturn]] void end_program(int status = kExitDone);
 
     // Error trap.
     void install_error_trap() { trap_ = true; }

@@ -319,12 +319,12 @@ void ZaskLine::error_screen() {
     con_.pause(5);
     con_.close_file(picker::kCopyChannel);
     con_.close_file(kList);
-    program_end();
+    program_end(console::kExitError);
 }
 
-void ZaskLine::program_end() {
+void ZaskLine::program_end(int status) {
     con_.set_colour(grey, black);
-    con_.end_program();
+    con_.end_program(status);
 }
 
 void ZaskLine::open_list(std::string_view name) {

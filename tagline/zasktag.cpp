@@ -171,7 +171,7 @@ void ZaskTag::settings_error_screen() {
     con_.print_line("  zasktag.ini not found, run zaskcfg.exe before running Zasktag");
     con_.print_text("  (press any key to end) ");
     wait_any_key();
-    orderly_end();
+    orderly_end(console::kExitError);
 }
 
 void ZaskTag::open_list() {
@@ -186,7 +186,7 @@ void ZaskTag::list_error_screen() {
     con_.print_line(" Error reading timEd's text files");
     con_.print_line(" (any key to end ZaskTag)");
     wait_any_key();
-    orderly_end();
+    orderly_end(console::kExitError);
 }
 
 void ZaskTag::choose_mode() { mode_ = picker::option_menu(con_, kLabels); }
@@ -327,9 +327,9 @@ void ZaskTag::insert_tagline() {
     orderly_end();
 }
 
-void ZaskTag::orderly_end() {
+void ZaskTag::orderly_end(int status) {
     con_.set_colour(grey, black);
-    con_.end_program();
+    con_.end_program(status);
 }
 
 void ZaskTag::header_line() {

@@ -391,11 +391,11 @@ void WindowsConsoleBackend::screen_changed(const Screen& screen) {
 void WindowsConsoleBackend::read_events() {
     for (;;) {
         DWORD waiting = 0;
-        if (::GetNumberOfConsoleInputEvents(in_, &waiting) == 0) throw ProgramEnd{0};  // the console is gone
+        if (::GetNumberOfConsoleInputEvents(in_, &waiting) == 0) throw ProgramEnd{kExitError};  // the console is gone
         if (waiting == 0) return;
         INPUT_RECORD records[kEventsPerRead];
         DWORD count = 0;
-        if (::ReadConsoleInputW(in_, records, kEventsPerRead, &count) == 0) throw ProgramEnd{0};
+        if (::ReadConsoleInputW(in_, records, kEventsPerRead, &count) == 0) throw ProgramEnd{kExitError};
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -416,7 +416,7 @@ void WindowsConsoleBackend::wait_input(int timeout_ms) {
     const HANDLE waits[2] = {in_, g_console.wake};
     const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(std::max(timeout_ms, 0)));
     end_if_asked();
-    if (result == WAIT_FAILED) throw ProgramEnd{0};
+    if (result == WAIT_FAILED) throw ProgramEnd{kExitError};
     if (result == WAIT_OBJECT_0) read_events();
 }
 

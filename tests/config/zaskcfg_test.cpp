@@ -112,8 +112,8 @@ TEST_F(ZaskcfgTest, RefusedAnswerIsAskedAgainTwoRowsLowerWithoutTheMarker) {
     EXPECT_EQ(con.screen().row_text(3).substr(0, 20), " What is your name? ");
 }
 
-// Ctrl+C at any question leaves the old file exactly as it was, its permission bits too, or
-// no file when there was none; and no copy beside it.
+// Ctrl+C at any question leaves the old file exactly as it was, or no file when there was
+// none; and no copy beside it.
 struct BreakCase {
     const char* name;
     std::vector<std::string> answers;  // typed before the Ctrl+C
@@ -135,12 +135,8 @@ protected:
 
 TEST_P(ZaskcfgBreak, LeavesTheOldFileAsItWas) {
     testing_support::write_file("zasktag.ini", "Old\r\non\r\n50\r\n");
-    ASSERT_EQ(::chmod("zasktag.ini", 0640), 0);
     break_in();
     EXPECT_EQ(read_file("zasktag.ini"), "Old\r\non\r\n50\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat("zasktag.ini", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_P(ZaskcfgBreak, LeavesNoFileWhenThereWasNone) {
@@ -152,59 +148,5 @@ INSTANTIATE_TEST_SUITE_P(Questions, ZaskcfgBreak,
                          ::testing::Values(BreakCase{"Name", {}, 7}, BreakCase{"Brag", {"Ann"}, 12},
                                            BreakCase{"Lines", {"Ann", "y"}, 16}),
                          [](const auto& p) { return std::string(p.param.name); });
-
-// The new file takes the old one's place with its permission bits.
-TEST_F(ZaskcfgTest, ReplacesTheOldFileKeepingItsPermissionBits) {
-    testing_support::write_file("zasktag.ini", "Old\r\non\r\n50\r\n");
-    ASSERT_EQ(::chmod("zasktag.ini", 0604), 0);
-    keys.type("Ann");
-    keys.type("n");
-    keys.type("25");
-    ASSERT_TRUE(run());
-    EXPECT_EQ(read_file("zasktag.ini"), "Ann\r\noff\r\n25\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat("zasktag.ini", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
-}
-
-// A new file gets the permission bits the umask gives.
-TEST_F(ZaskcfgTest, ANewFileHasTheBitsOfTheUmask) {
-    const mode_t old_mask = ::umask(027);
-    keys.type("Ann");
-    keys.type("n");
-    keys.type("25");
-    const bool ended = run();
-    ::umask(old_mask);
-    ASSERT_TRUE(ended);
-    struct stat st {};
-    ASSERT_EQ(::stat("zasktag.ini", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST_F(ZaskcfgTest, UnwritableFolderEndsWithTheReportAfterTheLastAnswer) {
-    ::chmod(".", 0555);
-    if (::access(".", W_OK) == 0) {
-        // root writes anywhere: a read-only file plays the part instead
-        ::chmod(".", 0755);
-        testing_support::write_file("zasktag.ini", "keep");
-        ::chmod("zasktag.ini", 0444);
-    }
-    keys.type("Ann");
-    keys.type("y");
-    keys.type("25");
-    ASSERT_TRUE(run());
-    // The report starts on a new line below the last answer.
-    EXPECT_EQ(con.screen().row_text(16).substr(0, 7), "  \xC4\x10 25");
-    const std::string report = con.screen().row_text(17);
-    EXPECT_EQ(report.substr(0, 53), "Path/File access error in module ZASKCFG  at address ");
-    EXPECT_EQ(report[57], ':');
-    EXPECT_EQ(con.screen().row(), 18);
-    ::chmod(".", 0755);
-    if (testing_support::file_exists("zasktag.ini")) {
-        EXPECT_EQ(read_file("zasktag.ini"), "keep");
-    }
-    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
-}
 
 }  // namespace

@@ -33,9 +33,9 @@ struct ZaskcfgInTmux : ::testing::Test {
         tmux.keys({"Enter"});
     }
 
-    void expect_ended_with_modes_given_back() {
+    void expect_ended_with_modes_given_back(int status = 0) {
         ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
-        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("status"), std::to_string(status) + "\n");
         EXPECT_FALSE(read_file("before").empty());
         EXPECT_EQ(read_file("after"), read_file("before"));
     }
@@ -72,7 +72,7 @@ TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionWritesNoFile) {
     ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
     tmux.type("Jo");
     tmux.keys({"C-c"});
-    expect_ended_with_modes_given_back();
+    expect_ended_with_modes_given_back(130);
 
     EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
     EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));

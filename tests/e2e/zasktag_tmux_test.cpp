@@ -97,7 +97,7 @@ TEST(ZaskTagInTmux, AnyKeyEndsTheSettingsErrorScreen) {
         else
             tmux.keys({c.key});
         ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
-        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("status"), "1\n");
         EXPECT_EQ(read_file("after"), read_file("before"));
     }
 }

@@ -114,7 +114,8 @@ TEST_P(InputClosed, EndsTheProgramAndLeavesTheScreenAsItWas) {
     ASSERT_TRUE(wait_for(place.shown)) << screen.screen();
     input.reset();
     ASSERT_TRUE(run.ended(2s)) << screen.screen();
-    EXPECT_EQ(run.status(), 0);
+    // The terminal went away: nothing was done, and the status says so.
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
     check_files(place);
