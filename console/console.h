@@ -129,6 +129,9 @@ public:
     // Lets the given seconds go by on the clock, also across midnight; reads no keys.
     void pause(double seconds);
     [[noreturn]] void end_program(int status = kExitDone);
+    // Ctrl+C (or Ctrl+Break, which comes as the same key) taken where no answer is typed:
+    // the program ends as at a prompt, with status kExitBreak.
+    [[noreturn]] void break_program() { end_program(kExitBreak); }
 
     // Error trap.
     void install_error_trap() { trap_ = true; }

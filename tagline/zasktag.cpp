@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "console/pc_keys.h"
 #include "console/runs.h"
 #include "console/text.h"
 #include "picker/menu.h"
@@ -338,8 +339,10 @@ void ZaskTag::header_line() {
 }
 
 void ZaskTag::wait_any_key() {
-    while (con_.poll_key().empty()) {
+    std::string key;
+    while ((key = con_.poll_key()).empty()) {
     }
+    if (key == console::keys::ctrl_c) con_.break_program();
 }
 
 }  // namespace tagline

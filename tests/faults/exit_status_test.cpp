@@ -33,6 +33,13 @@ std::vector<ExitCase> exit_cases() {
             return true;
         };
     };
+    const auto break_at = [](std::string text) {
+        return [text](PaneRun& run) {
+            if (!run.tmux().wait_for_text(text)) return false;
+            run.tmux().keys({"C-c"});
+            return true;
+        };
+    };
     const auto confirmed = [](const std::string& program) {
         return [program](PaneRun& run) { return confirm(run, picker_of(program)); };
     };
@@ -66,19 +73,17 @@ std::vector<ExitCase> exit_cases() {
         {"ZaskTagMessageMissing", "zasktag", no_message, error_screen_left("zasktag"), 1},
         {"ZaskLineMessageMissing", "zaskline", no_message, error_screen_left("zaskline"), 1},
         {"ZaskTagSettingsMissing", "zasktag", [] { ::unlink(work("zasktag.ini").c_str()); },
-         wait_then("(press any key to end)", {"Space"}), 1},
+         wait_then("(press any key to end)", typed("")), 1},
         {"ZaskTagListMissing", "zasktag", [] { ::unlink(work("tag.lin").c_str()); },
-         wait_then("(any key to end ZaskTag)", {"Space"}), 1},
+         wait_then("(any key to end ZaskTag)", typed("")), 1},
         {"ZaskTagCtrlCAtAPrompt", "zasktag", {}, broken_at_confirmation("zasktag"), 130},
+        {"ZaskTagCtrlCAtTheMenu", "zasktag", {}, break_at("Highlight desired option and [ENTER]"), 130},
+        {"ZaskLineCtrlCAtTheMenu", "zaskline", {}, break_at("Highlight desired option and [ENTER]"), 130},
+        {"ZaskTagCtrlCAtAKeyWait", "zasktag", [] { ::unlink(work("zasktag.ini").c_str()); },
+         break_at("(press any key to end)"), 130},
         {"ZaskLineCtrlCAtAPrompt", "zaskline", {}, broken_at_confirmation("zaskline"), 130},
         {"ZaskCfgDone", "zaskcfg", {}, wait_then(" What is your name? ", typed("Ann") + typed("n") + typed("25")), 0},
-        {"ZaskCfgCtrlC", "zaskcfg", {},
-         [](PaneRun& run) {
-             if (!run.tmux().wait_for_text(" What is your name? ")) return false;
-             run.tmux().keys({"C-c"});
-             return true;
-         },
-         130},
+        {"ZaskCfgCtrlC", "zaskcfg", {}, break_at(" What is your name? "), 130},
         // A settings file that may not be replaced: the failure report.
         {"ZaskCfgCannotWrite", "zaskcfg",
          [] {
@@ -104,6 +109,11 @@ TEST_P(ExitStatus, SaysHowTheProgramEnded) {
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
     EXPECT_EQ(run.status(), c.status);
     EXPECT_TRUE(run.modes_kept());
+    // Ended before a line was written: the message is as it was.
+    if (c.program != "zaskcfg" && c.status != 0 && !c.arrange) {
+        EXPECT_EQ(read_file(work("timed.msg")), kMessage);
+    }
+    EXPECT_FALSE(testing_support::file_exists(work("timed.$$$")));
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, ExitStatus, ::testing::ValuesIn(exit_cases()),

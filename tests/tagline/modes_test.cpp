@@ -443,4 +443,23 @@ TEST_F(Modes, LfFilesReadLineByLine) {
     EXPECT_EQ(read_file("timed.msg"), "Hi\n... t3\n___ Bob's ZaskTag v1.01+ for timEd\n--- \n * Origin: x\n");
 }
 
+// At the option menu Escape and q do nothing, as before; Ctrl+C ends the program there with
+// the message untouched.
+TEST_F(Modes, OnlyCtrlCEndsTheMenu) {
+    files({"Hello there"});
+    write_file("timed.msg", "Hi\r");
+    keys.keys({K::escape});
+    keys.type("q", false);
+    keys.keys({K::down});
+    keys.keys({K::ctrl_c});
+    ASSERT_TRUE(run());
+    // Every key was taken, and the bar (white on blue) stands on the second item, where
+    // Down took it.
+    EXPECT_EQ(keys.keys_left(), 0u);
+    const std::string row = rows(3, 3);
+    EXPECT_EQ(text(3, 3), "  Random match of a search string\n");
+    EXPECT_EQ(row.substr(row.rfind('|') + 1, 4), "0011");
+    EXPECT_EQ(written(), "Hi\r");
+}
+
 }  // namespace
