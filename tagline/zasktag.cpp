@@ -111,8 +111,11 @@ std::string brag_line(std::string_view possessive) {
 bool brag_switch_on(std::string_view line) { return line == "on"; }
 
 long page_size_of(std::string_view line) {
+    // The screen has 25 rows: a longer page would scroll its first entries away before
+    // they could be read.
+    constexpr long kLongestPage = 21;
     const double lines = std::clamp(console::text_to_number(line), -1e9, 1e9);
-    return static_cast<long>(lines) - 4;
+    return std::min(static_cast<long>(lines) - 4, kLongestPage);
 }
 
 void ZaskTag::run() {
