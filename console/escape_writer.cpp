@@ -79,7 +79,7 @@ bool ScreenWriter::draw_cells(std::string& out, const Screen& screen, bool full)
     static_assert(sizeof(Cell) == 3);
     if (!full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0) return false;
     bool wrote = false;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
         int column = 1;
         while (column <= kColumns) {
             if (!changed(row, column)) {
@@ -143,7 +143,7 @@ std::string ScreenWriter::finish(const Screen& screen) {
 }
 
 std::string ScreenWriter::notice(int columns, int rows) {
-    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x25 (it is " + std::to_string(columns) + "x" +
+    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x24 (it is " + std::to_string(columns) + "x" +
            std::to_string(rows) + ").";
 }
 

@@ -3,6 +3,7 @@
 // in UTF-8. Pure, so it is tested anywhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,10 +31,13 @@ public:
     std::string render(const Screen& screen);
     // The terminal's contents are unknown now (resized, notice shown): redraw everything.
     void invalidate() { drawn_ = false; }
+    // How many rows the terminal has: only the screen's rows it has are drawn (a terminal
+    // of 24 rows would scroll at a move to row 25).
+    void use_rows(int rows) { rows_ = std::clamp(rows, 1, kRows); }
     // The last screen, the cursor at the program's cursor and shown, the program's colours
     // in force; a line end when a wrap is pending, so the shell starts on a fresh row.
     std::string finish(const Screen& screen);
-    // Shown instead of the screen while the terminal is smaller than 80x25.
+    // Shown instead of the screen while the terminal is smaller than 80x24.
     static std::string notice(int columns, int rows);
 
 private:
@@ -45,6 +49,7 @@ private:
     void cursor_to(std::string& out, int row, int column);
 
     bool drawn_ = false;
+    int rows_ = kRows;
     std::uint64_t version_ = 0;
     std::array<Cell, kRows * kColumns> shown_{};
     int sgr_foreground_ = -1;  // in force on the terminal; -1 unknown

@@ -98,7 +98,8 @@ void TerminalBackend::read_size() {
         columns_ = kColumns;  // size unknown: assume it fits
         rows_ = kRows;
     }
-    small_ = columns_ < kColumns || rows_ < kRows;
+    small_ = columns_ < kColumns || rows_ < kLeastRows;
+    writer_.use_rows(rows_);
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {

@@ -283,7 +283,8 @@ bool WindowsConsoleBackend::read_size() {
         left_ = left;
         top_ = top;
     }
-    small_ = columns_ < kColumns || rows_ < kRows;
+    small_ = columns_ < kColumns || rows_ < kLeastRows;
+    writer_.use_rows(rows_);
     return changed;
 }
 
@@ -299,7 +300,7 @@ void WindowsConsoleBackend::check_size(const Screen& screen) {
 }
 
 // Blanks the whole window in the console's own colours before the screen or a notice is
-// drawn, so that no old text stays beside a screen in a window larger than 80x25.
+// drawn, so that no old text stays beside a screen in a window larger than 80x24.
 void WindowsConsoleBackend::clear_window() {
     StateLock lock(true);
     if (!g_console.active) return;
@@ -314,7 +315,7 @@ void WindowsConsoleBackend::clear_window() {
 
 void WindowsConsoleBackend::show_notice() {
     clear_window();
-    const std::wstring text = L"Please make this window at least 80x25 (it is " + std::to_wstring(columns_) + L"x" +
+    const std::wstring text = L"Please make this window at least 80x24 (it is " + std::to_wstring(columns_) + L"x" +
                               std::to_wstring(rows_) + L").";
     StateLock lock(true);
     if (!g_console.active) return;

@@ -247,7 +247,7 @@ TEST_F(BackendTest, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
     backend.flush(screen);
     Emulator small(20, 60);
     small.feed(pty.take());
-    EXPECT_NE(small.text(1).find("at least 80x25 (it is 60x20)"), std::string::npos) << small.text(1);
+    EXPECT_NE(small.text(1).find("at least 80x24 (it is 60x20)"), std::string::npos) << small.text(1);
 
     pty.resize(80, 25);
     ::raise(SIGWINCH);

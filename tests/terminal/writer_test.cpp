@@ -164,6 +164,22 @@ struct WriterTest : ::testing::Test {
     }
 };
 
+// On a terminal of 24 rows nothing is sent to row 25: a move there would land on row 24.
+TEST(WriterRows, ATerminalOf24RowsGetsNothingOnRow25) {
+    Screen screen;
+    banner(screen);
+    screen.poke(25, 1, 'X');
+    ScreenWriter writer;
+    writer.use_rows(24);
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[24;"), std::string::npos) << out;
+    // Grown to 25 rows: row 25 comes with the next full drawing.
+    writer.use_rows(25);
+    writer.invalidate();
+    EXPECT_NE(writer.render(screen).find("\x1b[25;1H"), std::string::npos);
+}
+
 TEST_F(WriterTest, NothingChangedSendsNothing) {
     EXPECT_EQ(writer.render(screen), "");
     screen.place_cursor(screen.row(), screen.column());  // touched, but nothing to see

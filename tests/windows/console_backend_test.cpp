@@ -244,7 +244,7 @@ TEST(ConsoleBackend, AWindowTooSmallShowsTheNotice) {
     ConsoleSession session(70, 20);
     ASSERT_TRUE(session.ready());
     ASSERT_EQ(session.run("keys", {"q"}), 0);
-    const std::string notice = "Please make this window at least 80x25 (it is 70x20).";
+    const std::string notice = "Please make this window at least 80x24 (it is 70x20).";
     const auto report = session.report();
     for (std::size_t i = 0; i < notice.size(); ++i) {
         char expected[16];
