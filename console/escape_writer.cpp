@@ -131,12 +131,9 @@ void ScreenWriter::show_cursor(std::string& out, const Screen& screen, bool wrot
 std::string ScreenWriter::finish(const Screen& screen) {
     std::string out = render(screen);
     cursor_to(out, screen.row(), screen.cursor_column());
-    out += "\x1b[0;";
-    append_number(out, ansi_foreground(screen.foreground() & 15));
-    out += ';';
-    append_number(out, ansi_background(screen.background() & 7));
-    out += 'm';
-    if (screen.column() > kColumns) out += "\r\n";
+    // The terminal's own colours again, and the shell's prompt on a row of its own.
+    out += "\x1b[0m";
+    if (screen.column() != 1) out += "\r\n";
     out += kShowCursor;
     cursor_shown_ = 1;
     return out;

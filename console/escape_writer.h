@@ -34,8 +34,9 @@ public:
     // How many rows the terminal has: only the screen's rows it has are drawn (a terminal
     // of 24 rows would scroll at a move to row 25).
     void use_rows(int rows) { rows_ = std::clamp(rows, 1, kRows); }
-    // The last screen, the cursor at the program's cursor and shown, the program's colours
-    // in force; a line end when a wrap is pending, so the shell starts on a fresh row.
+    // The last screen, the cursor at the program's cursor and shown, the terminal's own
+    // colours in force (SGR 0); a line end unless the cursor is at the start of a row, so
+    // the shell starts on a row of its own.
     std::string finish(const Screen& screen);
     // Shown instead of the screen while the terminal is smaller than 80x24.
     static std::string notice(int columns, int rows);

@@ -464,8 +464,9 @@ void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
     }
 }
 
-// The last screen stays, the cursor shown at the program's cursor, the program's colours
-// in force; a line end when a wrap is pending, so what follows starts on a fresh row.
+// The last screen stays, the cursor shown at the program's cursor, the console's own colours
+// in force; a line end unless the cursor is at the start of a row, so what follows starts on
+// a row of its own.
 void WindowsConsoleBackend::finish(const Screen& screen) {
     if (given_back_) return;
     check_size(screen);
@@ -479,10 +480,8 @@ void WindowsConsoleBackend::finish(const Screen& screen) {
         if (g_console.active) {
             ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + screen.cursor_column() - 1),
                                                    static_cast<SHORT>(top_ + screen.row() - 1)});
-            const Cell colours{' ', static_cast<std::uint8_t>(screen.foreground()),
-                               static_cast<std::uint8_t>(screen.background())};
-            ::SetConsoleTextAttribute(out_, console_cell(colours).attributes);
-            if (screen.column() > kColumns) write_text(out_, L"\r\n");
+            ::SetConsoleTextAttribute(out_, g_console.attributes);
+            if (screen.column() != 1) write_text(out_, L"\r\n");
         }
     }
     give_back(false);

@@ -178,7 +178,8 @@ TEST_F(BackendTest, TheTerminalShowsTheModelAndTheShellGoesOnAtItsCursor) {
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.cursor_row(), 19);
     EXPECT_EQ(terminal.cursor_column(), 1);
-    EXPECT_EQ(terminal.pen(), "e/0");
+    // The terminal's own colours, not the program's yellow.
+    EXPECT_EQ(terminal.pen(), Emulator().pen());
 }
 
 TEST_F(BackendTest, KeysTypedAtTheTerminal) {

@@ -281,8 +281,9 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class Finishing : public ::testing::TestWithParam<FinishCase> {};
 
-// The last screen stays, the shell goes on at the program's cursor in its colours.
-TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
+// The last screen stays; the shell goes on in the terminal's own colours, at the start of
+// the program's cursor row, or of the next row when the cursor is not at the start of one.
+TEST_P(Finishing, LeavesTheScreenAndGivesTheShellItsColoursOnARowOfItsOwn) {
     Screen screen;
     banner(screen);
     ScreenWriter writer;
@@ -295,7 +296,7 @@ TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
     EXPECT_EQ(terminal.cursor_row(), GetParam().row);
     EXPECT_EQ(terminal.cursor_column(), GetParam().column);
     EXPECT_EQ(terminal.scrolled(), GetParam().scrolled);
-    EXPECT_EQ(terminal.pen(), testing_support::pen_of(screen));
+    EXPECT_EQ(terminal.pen(), Emulator().pen());
     if (GetParam().scrolled == 0) {
         EXPECT_EQ(terminal.picture(1, 24), rows_before);
     }
@@ -311,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      s.line_end();
                                  },
                                  19, 1, 0},
+                      FinishCase{"AfterAnAnswerGoesToTheNextRow",
+                                 [](Screen& s) {
+                                     s.set_colours(7, 0);
+                                     s.place_cursor(8, 1);
+                                     s.print(" Okay? [y/n] y");
+                                 },
+                                 9, 1, 0},
                       FinishCase{"WrapPendingGoesToTheNextRow",
                                  [](Screen& s) {
                                      s.set_colours(12, 9);
