@@ -77,7 +77,11 @@ LineEnds line_ends_of(std::string_view start) {
 }
 
 MessageCopy::MessageCopy(console::Console& console, int in, int out)
-    : console_(console), in_(in), out_(out), line_ends_(line_ends_of(console.peek_bytes(in))) {}
+    : console_(console),
+      in_(in),
+      out_(out),
+      line_ends_(line_ends_of(console.peek_bytes(in))),
+      charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
 
 std::string_view MessageCopy::line_end() const {
     if (line_ends_ == LineEnds::cr_lf) return "\r\n";
@@ -89,7 +93,10 @@ std::string_view MessageCopy::line_end() const {
 std::string_view MessageCopy::last_line_end() const { return line_ends_ == LineEnds::lf ? "\n" : "\r"; }
 
 void MessageCopy::write_line(std::string_view text) {
-    write_text(text);
+    if (charset_.converts())
+        write_text(charset_.convert(text));
+    else
+        write_text(text);
     write_text(line_end());
 }
 

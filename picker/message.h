@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "picker/charset.h"
 
 namespace picker {
 
@@ -140,11 +141,11 @@ enum class LineEnds { cr_lf, lf };
 LineEnds line_ends_of(std::string_view start);
 
 // The copy of timed.msg (on channel `in`) into timed.$$$ (on channel `out`); both are
-// open when it is made.
+// open when it is made, and the message's first bytes tell the charset of its lines.
 class MessageCopy {
 public:
     // Looks at the start of the message (what the channel has buffered of it) for the kind
-    // of line end that the lines written end with.
+    // of line end that the lines written end with, and for the charset they are written in.
     explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel);
 
     LineEnds line_ends() const { return line_ends_; }
@@ -157,7 +158,8 @@ public:
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
     void write_text(const MessageLine& line);
-    // The text followed by line_end().
+    // A line of the program's own followed by line_end(), in the message's charset when it
+    // names another one than the code page.
     void write_line(std::string_view text);
     void write_line(const MessageLine& line);
     // A last line kept as it is, ended by last_line_end() when it is not empty and ends in
@@ -187,6 +189,7 @@ private:
     int out_;
     LineEnds line_ends_;
     char last_written_ = 0;  // the last byte written to the copy, where it is known
+    LineCharset charset_;
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at
     std::string line_;
