@@ -42,6 +42,9 @@ void show_page(console::Console& con, int channel, const ListRules& rules, ListS
             ++shown;
         }
         ++position.line_counter;
+        // A search that finds little goes through much of the list without a change of
+        // the screen.
+        con.working();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "faults.h"
@@ -29,7 +30,7 @@ struct Place {
     std::string program;              // zasktag, zaskline or zaskcfg
     std::vector<std::string> keys;    // from the start
     std::string shown;                // once the program waits there
-    std::string settings = {};        // zasktag.ini afterwards; "" when untouched
+    bool no_settings = false;         // no zasktag.ini afterwards (there was none)
 };
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
 
@@ -37,6 +38,7 @@ void arrange(const Place& place) {
     write_lists(zasktag());
     write_lists(zaskline());
     write_file(work("timed.msg"), kMessage);
+    if (place.no_settings) ::unlink(work("zasktag.ini").c_str());
     // The error screen's pause of five seconds, for ZaskLine.
     if (place.shown.find("ZASKLINE's data files") != std::string::npos) ::unlink(work("zaskline.add").c_str());
 }
@@ -44,8 +46,9 @@ void arrange(const Place& place) {
 void check_files(const Place& place) {
     EXPECT_EQ(read_file(work("timed.msg")), kMessage);
     EXPECT_FALSE(file_exists(work("timed.$$$")));
-    if (!place.settings.empty()) {
-        EXPECT_EQ(read_file(work("zasktag.ini")), place.settings);
+    if (place.no_settings) {
+        EXPECT_FALSE(file_exists(work("zasktag.ini")));
+        EXPECT_FALSE(file_exists(work("zasktag.$$$")));
     }
 }
 
@@ -55,9 +58,8 @@ const std::vector<Place>& places() {
         {"ZaskTagConfirmation", "zasktag", menu(1), " Okay? [y/n]"},
         {"ZaskLineNumberPrompt", "zaskline", menu(4), "Choose a number, or [enter] for more >"},
         {"ZaskLinePause", "zaskline", menu(4) + typed("1"), "of ZASKLINE's data files (ZASKLINE.ADD or ZASKLINE.LIN)"},
-        // The two answers given are written, the third question is left.
-        {"ZaskCfgPrompt", "zaskcfg", typed("Joe Blow") + typed("y"), " How many lines per screen do you want? ",
-         "Joe Blow\r\non\r\n"},
+        // Two answers given, the third question left: no file is written.
+        {"ZaskCfgPrompt", "zaskcfg", typed("Joe Blow") + typed("y"), " How many lines per screen do you want? ", true},
     };
     return all;
 }
@@ -92,17 +94,33 @@ TEST_P(TerminalClosed, EndsTheProgramWithinTwoSeconds) {
 INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::ValuesIn(places()),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The terminal closed while "Show all" goes through twelve million lines without a page
-// end (a screen of a billion lines): the pass sees it where it shows the screen, and the
-// program ends within two seconds instead of after the pass.
+// How far a process has read the file of that name, on the first descriptor that leads to
+// it (0 when none does).
+long long read_position(pid_t pid, const std::string& name) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[4096] = {};
+        const std::string link = fds + "/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0 || !std::string(target).ends_with("/" + name)) continue;
+        std::istringstream info(read_file("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd)));
+        for (std::string line; std::getline(info, line);)
+            if (line.starts_with("pos:")) return std::atoll(line.c_str() + 4);
+    }
+    return 0;
+}
+
+// The terminal closed while "Choose from matches" goes through twenty-four million lines
+// that do not hold the search text: the pass looks at the terminal where the screen is
+// paced, although the screen does not change, and the program ends within two seconds
+// instead of after the pass.
 TEST_F(InScratch, TerminalClosedDuringALongPassEndsTheProgramWithinTwoSeconds) {
     write_lists(zasktag());
-    write_file(work("zasktag.ini"), "Bob\r\non\r\n1000000000\r\n");
     {
         std::ofstream list(work("tag.lin"), std::ios::binary);
         std::string lines;
         for (int i = 0; i < 1'000'000; ++i) lines += std::to_string(i % 10) + "\r\n";
-        for (int i = 0; i < 12; ++i) list << lines;
+        for (int i = 0; i < 24; ++i) list << lines;
     }
     write_file(work("timed.msg"), kMessage);
     PaneRun run(launch(program_path("zasktag"), "", kIgnoreHangUps));
@@ -110,9 +128,11 @@ TEST_F(InScratch, TerminalClosedDuringALongPassEndsTheProgramWithinTwoSeconds) {
     const pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.tmux().wait_for_text("Highlight desired option and [ENTER]")) << run.tmux().screen();
-    send(run.tmux(), menu(4));
-    ASSERT_TRUE(run.tmux().wait_for([](const std::string& screen) { return screen.find("00 - ") != std::string::npos; }))
-        << run.tmux().screen();
+    send(run.tmux(), menu(3));
+    ASSERT_TRUE(run.tmux().wait_for_text(" Enter a search string")) << run.tmux().screen();
+    send(run.tmux(), typed("x"));
+    // The pass has begun: the list is being read.
+    ASSERT_TRUE(eventually([&] { return read_position(pid, "tag.lin") > (1 << 20); }, 10s, 1ms));
     run.close_terminal();
     EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
@@ -167,7 +187,8 @@ TEST_P(InputClosed, EndsTheProgramAndLeavesTheScreenAsItWas) {
     ASSERT_TRUE(wait_for(place.shown)) << screen.screen();
     input.reset();
     ASSERT_TRUE(run.ended(2s)) << screen.screen();
-    EXPECT_EQ(run.status(), 0);
+    // The terminal went away: nothing was done, and the status says so.
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
     check_files(place);

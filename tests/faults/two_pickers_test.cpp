@@ -187,7 +187,7 @@ TEST_P(LockWait, ShowsOneLineAndCtrlCEndsIt) {
     if (c.interrupted) {
         run.tmux().keys({"C-c"});
         ASSERT_TRUE(run.ended(2s)) << run.tmux().screen();
-        EXPECT_EQ(run.status(), 0);
+        EXPECT_EQ(run.status(), 130);
         EXPECT_TRUE(run.modes_kept());
         EXPECT_EQ(read_file(work("timed.msg")), message);
         // The screen as it was before the wait, the cursor given back.
