@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongCase{"ZaskTagChooseFromMatches", &zasktag(), "one\r\n<line>\r\nthree\r\n",
                                menu(3) + typed("needle") + typed("2")},
                       LongCase{"ZaskTagShowAll", &zasktag(), "one\r\n<line>\r\nthree\r\n", menu(4) + typed("2")},
+                      LongCase{"ZaskTagShowAllLfLines", &zasktag(), "one\n<line>\nthree\n", menu(4) + typed("2")},
                       LongCase{"ZaskLineRandomMatch", &zaskline(), "one\r\n<line>\r\nthree\r\n",
                                menu(2) + typed("needle") + typed("1")},
                       LongCase{"ZaskLineShowAll", &zaskline(), "one\r\n<line>\r\nthree\r\n", menu(4) + typed("2") + typed("1")}),
