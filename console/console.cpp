@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "console/command_line.h"
 #include "console/pc_keys.h"
 #include "console/text.h"
 
@@ -35,7 +36,15 @@ constexpr std::size_t kMaxAnswer = 255;
 }  // namespace
 
 Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {
+    if (!tail_.empty()) arguments_.push_back(tail_);
+}
+
+Console::Console(Backend& backend, std::string program_name, std::vector<std::string> arguments)
+    : backend_(backend),
+      program_name_(std::move(program_name)),
+      tail_(command_line_tail(arguments)),
+      arguments_(std::move(arguments)) {}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -557,6 +566,7 @@ bool Console::close_file(int number) {
     auto& slot = channels_[static_cast<std::size_t>(number)];
     if (!slot) return true;
     const int error = slot->close();
+    if (rewrite_ && rewrite_->is_copy(slot->identity())) copy_size_ = error == 0 ? std::optional(slot->bytes_written()) : std::nullopt;
     slot.reset();
     if (error) return fail(error);
     return true;
@@ -639,15 +649,16 @@ void Console::open_copy(std::string_view copy_name, int number) {
         return;
     }
     copy_name_ = copy_name;
+    copy_size_.reset();
     channels_[static_cast<std::size_t>(number)] =
         std::make_unique<Channel>(Channel::on(std::move(file), Channel::Mode::write));
 }
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name() || !copy_size_)
         return fail(kBadFileNameOrNumber);
-    const int error = rewrite_->replace();
+    const int error = rewrite_->replace(*copy_size_);
     rewrite_.reset();
     if (error) return fail(error);
     return true;
@@ -724,10 +735,10 @@ void Console::report_failure(int number) {
     end_program();
 }
 
-int run_on(Backend& backend, const std::string& program_name, std::string tail,
+int run_on(Backend& backend, const std::string& program_name, std::vector<std::string> arguments,
            const std::function<void(Console&)>& program) {
     int status = 0;
-    Console con(backend, program_name, std::move(tail));
+    Console con(backend, program_name, std::move(arguments));
     try {
         program(con);
     } catch (const ProgramEnd& end) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "console/backend.h"
@@ -25,8 +26,10 @@ struct ProgramEnd {
 class Console {
 public:
     // program_name: the name in capitals for the failure report ("ZASKCFG").
-    // tail: what followed the program name on the command line, as typed.
+    // tail: what followed the program name on the command line, as typed; given whole it
+    // is one argument, given as the system split it each argument is one.
     Console(Backend& backend, std::string program_name, std::string tail);
+    Console(Backend& backend, std::string program_name, std::vector<std::string> arguments);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -122,6 +125,8 @@ public:
     std::string command_tail() const;
     // The command line after the program name exactly as typed (case kept).
     const std::string& raw_tail() const { return tail_; }
+    // The same as the system split it (a quoted name with blanks is one argument).
+    const std::vector<std::string>& arguments() const { return arguments_; }
     double clock_seconds();
     void seed_random(double seed);
     double random_fraction();
@@ -155,10 +160,12 @@ private:
     Backend& backend_;
     std::string program_name_;
     std::string tail_;
+    std::vector<std::string> arguments_;
     Screen screen_;
     std::array<std::unique_ptr<Channel>, 256> channels_{};
     std::optional<FileRewrite> rewrite_;
     std::string copy_name_;
+    std::optional<std::uint64_t> copy_size_;  // of the copy, once its channel is closed
     bool trap_ = false;
     int error_ = 0;
     std::uint32_t random_state_ = 0x50000u;
@@ -169,7 +176,7 @@ private:
 
 // Runs a program on a console of the backend until it ends, the last screen left on view;
 // returns its exit status.
-int run_on(Backend& backend, const std::string& program_name, std::string tail,
+int run_on(Backend& backend, const std::string& program_name, std::vector<std::string> arguments,
            const std::function<void(Console&)>& program);
 
 }  // namespace console

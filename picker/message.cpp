@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
+#include "console/command_line.h"
 #include "console/scan.h"
+#include "console/text.h"
 
 namespace picker {
 
@@ -49,6 +51,46 @@ MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
     start.tail_known_ = size + 1 == size_ && tail_known_ > 0 ? tail_known_ - 1 : 0;
     start.last_ = before_last_;
     return start;
+}
+
+std::optional<PickerCommand> picker_command(const std::vector<std::string>& arguments) {
+    constexpr std::string_view kLong = "--message";
+    constexpr std::string_view kShort = "-m";
+    const auto list_of = [&](std::size_t from) {
+        const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(from), arguments.end());
+        return console::trim(console::command_line_tail(rest));
+    };
+    if (arguments.empty()) return PickerCommand{std::string(kMessageName), ""};
+    const std::string_view first = arguments[0];
+    if (first == kLong || first == kShort) {
+        if (arguments.size() < 2 || arguments[1].empty()) return std::nullopt;
+        return PickerCommand{arguments[1], list_of(2)};
+    }
+    if (first.starts_with(kLong) && first[kLong.size()] == '=') {
+        if (first.size() == kLong.size() + 1) return std::nullopt;
+        return PickerCommand{std::string(first.substr(kLong.size() + 1)), list_of(1)};
+    }
+    return PickerCommand{std::string(kMessageName), list_of(0)};
+}
+
+std::string copy_name_of(std::string_view message) {
+#ifdef _WIN32
+    const auto slash = message.find_last_of("/\\:");
+#else
+    const auto slash = message.rfind('/');
+#endif
+    std::string_view name = slash == std::string_view::npos ? message : message.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name) + ".$$$";
+}
+
+int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
+               const std::function<void(console::Console&)>& program) {
+    const auto check = [](const std::vector<std::string>& arguments) {
+        return picker_command(arguments) ? std::string() : std::string("--message needs the name of the message file");
+    };
+    return console::run_program(argc, argv, program_name, std::string(usage).append(kMessageFilesHelp), program, check);
 }
 
 bool is_tear_line(std::string_view line) { return line.starts_with(kTear); }
@@ -234,7 +276,7 @@ Replacement MessageCopy::replace() {
         return Replacement::failed;
     }
     // The copy takes the message's place, or is removed.
-    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::failed;
+    if (!console_.replace_file(copy_name_of(message_), message_)) return Replacement::failed;
     return Replacement::replaced;
 }
 

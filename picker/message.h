@@ -28,8 +28,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/run.h"
@@ -37,17 +39,29 @@
 namespace picker {
 
 inline constexpr std::string_view kMessageName = "timed.msg";
+inline constexpr std::string_view kCopyName = "timed.$$$";
 // The two files as both pickers' --help names them, at the end of its list of files.
 inline constexpr std::string_view kMessageFilesHelp =
-    "  timed.msg     the message; replaced by the new one once you confirm\n"
-    "  timed.$$$     the new message while it is being written\n";
+    "  timed.msg     the message, or FILE; replaced by the new one once you confirm\n"
+    "  timed.$$$     the new message while it is being written, beside the message\n"
+    "                (FILE's stem and .$$$, or such a name with six letters more)\n";
 
-// Runs a picker as console::run_program does, its --help ending with the message files.
-inline int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
-                      const std::function<void(console::Console&)>& program) {
-    return console::run_program(argc, argv, program_name, std::string(usage).append(kMessageFilesHelp), program);
-}
-inline constexpr std::string_view kCopyName = "timed.$$$";
+// What a picker's command line asks for: the message and the list named on it.
+struct PickerCommand {
+    std::string message;  // timed.msg, or the FILE of --message FILE
+    std::string list;     // the rest of the command line without the blanks at its ends
+};
+// --message FILE, -m FILE or --message=FILE at the start names the message, and the rest
+// of the command line is the list name; any other command line is the list name as it
+// stands. nullopt when the option has no file name.
+std::optional<PickerCommand> picker_command(const std::vector<std::string>& arguments);
+// The name of the copy of a message, in its folder: the message's stem and ".$$$".
+std::string copy_name_of(std::string_view message);
+
+// Runs a picker as console::run_program does, its --help ending with the message files; a
+// --message without a file name is refused before the terminal is touched.
+int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
+               const std::function<void(console::Console&)>& program);
 inline constexpr int kMessageChannel = 1;
 inline constexpr int kCopyChannel = 2;
 // How long a picker waits for another one that rewrites the message.
@@ -147,8 +161,9 @@ enum class Replacement {
 // open when it is made.
 class MessageCopy {
 public:
-    explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel)
-        : console_(console), in_(in), out_(out) {}
+    explicit MessageCopy(console::Console& console, std::string message = std::string(kMessageName),
+                         int in = kMessageChannel, int out = kCopyChannel)
+        : console_(console), message_(std::move(message)), in_(in), out_(out) {}
 
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
@@ -179,6 +194,7 @@ private:
     void copy_rest();
 
     console::Console& console_;
+    std::string message_;
     int in_;
     int out_;
     bool failed_ = false;
