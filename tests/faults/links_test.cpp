@@ -67,7 +67,10 @@ TEST_P(PlantedCopy, IsNeverWrittenThrough) {
     EXPECT_FALSE(std::filesystem::is_symlink(work("timed.msg")));
     if (c.replaced) {
         EXPECT_EQ(read_file(work("timed.msg")), new_message(*c.picker, "Hello\r"));
-        EXPECT_FALSE(file_exists(work("timed.$$$")));
+        // A pipe is no copy of the picker's: it stays, and the copy took another name.
+        EXPECT_EQ(std::filesystem::is_fifo(work("timed.$$$")), fifo);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(work("timed.$$$"))), fifo);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kWork), {}), fifo ? 4 : 3);
     } else {
         EXPECT_EQ(read_file(work("timed.msg")), kMessage);
         EXPECT_EQ(std::filesystem::is_fifo(work("timed.$$$")), fifo);
@@ -85,7 +88,7 @@ std::vector<PlantedCase> planted_cases() {
         cases.push_back({name + "DanglingLink", p, link_to("../made-by-the-link"), true});
         // What a killed run leaves.
         cases.push_back({name + "LeftoverFile", p, [] { write_file(work("timed.$$$"), "half a cop"); }, true});
-        cases.push_back({name + "LeftoverFifo", p, [] { ASSERT_EQ(::mkfifo(work("timed.$$$").c_str(), 0644), 0); }, false});
+        cases.push_back({name + "PipeInTheWay", p, [] { ASSERT_EQ(::mkfifo(work("timed.$$$").c_str(), 0644), 0); }, true});
     }
     return cases;
 }
