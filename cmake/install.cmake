@@ -16,7 +16,7 @@ install(CODE "
 install(FILES ${ZASK_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
 install(FILES examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
-              examples/zasktag.ini
+              examples/zasktag.ini examples/golded.sh examples/golded.cmd examples/msged.sh examples/msged.cmd
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Licence)
 
