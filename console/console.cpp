@@ -14,35 +14,36 @@ namespace console {
 namespace {
 
 // Where a failure without a trap is reported to have happened: one address per operation.
+// The numbers stay as they are: a report names the same address for the same operation.
 enum Operation : int {
     kOpSetColour = 1,
-    kOpMoveCursor,
-    kOpOpenRead,
-    kOpOpenWrite,
-    kOpReadLine,
-    kOpReadChar,
-    kOpAtEnd,
-    kOpWrite,
-    kOpClose,
-    kOpDelete,
-    kOpRename,
-    kOpCharOf,
-    kOpSync,
-    kOpLock,
+    kOpMoveCursor = 2,
+    kOpOpenRead = 3,
+    kOpOpenWrite = 4,
+    kOpReadLine = 5,
+    kOpReadBytes = 6,
+    kOpAtEnd = 7,
+    kOpWrite = 8,
+    kOpClose = 9,
+    kOpRename = 11,
+    kOpCharOf = 12,
+    kOpSync = 13,
+    kOpLock = 14,
 };
 
 }  // namespace
 
-Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {
+Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {
     if (!tail_.empty()) arguments_.push_back(tail_);
 }
 
-Console::Console(Backend& backend, std::string program_name, std::vector<std::string> arguments)
+Console::Console(Backend& backend, std::string program_name, std::vector<std::string> arguments, ScanPath scan_path)
     : backend_(backend),
       program_name_(std::move(program_name)),
       tail_(command_line_tail(arguments)),
-      arguments_(std::move(arguments)) {}
+      arguments_(std::move(arguments)),
+      scan_path_(scan_path) {}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -54,10 +55,6 @@ void Console::changed() { backend_.screen_changed(screen_); }
 void Console::wait_flush() { backend_.flush(screen_); }
 
 // ---- screen -------------------------------------------------------------------------
-
-void Console::reset_screen() {
-    // Already the 80-column colour text mode: nothing visible changes.
-}
 
 void Console::clear_screen() {
     screen_.clear();
@@ -214,12 +211,6 @@ void Console::open_read(std::string_view name, int number) {
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
 }
 
-void Console::use_scan_path(ScanPath path) {
-    scan_path_ = path;
-    for (const auto& open : channels_)
-        if (open != nullptr) open->use_scan_path(path);
-}
-
 void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
     if (!free_channel(number)) return;
@@ -261,20 +252,6 @@ long Console::count_lines(int number, std::string& line) {
     return lines;
 }
 
-long Console::read_each_line(int number, std::string& line, const std::function<void(std::string_view)>& each) {
-    long lines = 0;
-    while (!at_end(number)) {
-        // As in count_lines: the loop would never end on a channel not open for reading.
-        Channel* ch = reading_channel(number);
-        if (ch == nullptr) return lines;
-        lines += ch->give_lines(each);
-        read_line(number, line);
-        each(line);
-        ++lines;
-    }
-    return lines;
-}
-
 void Console::read_lines(int number, long count, std::string& line) {
     while (count > 0) {
         if (Channel* ch = reading_channel(number))
@@ -285,18 +262,8 @@ void Console::read_lines(int number, long count, std::string& line) {
     }
 }
 
-bool Console::read_char(int number, std::string& byte) {
-    last_operation_ = kOpReadChar;
-    Channel* ch = checked_channel(number, Channel::Mode::read);
-    if (ch == nullptr) return false;
-    char c = 0;
-    if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
-    byte.assign(1, c);
-    return true;
-}
-
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
-    last_operation_ = kOpReadChar;
+    last_operation_ = kOpReadBytes;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
@@ -331,7 +298,7 @@ bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int
 }
 
 std::string_view Console::peek_bytes(int number) {
-    last_operation_ = kOpReadChar;
+    last_operation_ = kOpReadBytes;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return {};
     const std::string_view bytes = ch->buffered();
@@ -391,48 +358,6 @@ bool Console::sync_file(int number) {
     return true;
 }
 
-void Console::delete_file(std::string_view name) {
-    last_operation_ = kOpDelete;
-    if (name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string path = resolve_name(name);
-    NameFacts facts;
-    if (const int error = look_up(path, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (facts.kind == NameFacts::Kind::folder || facts.read_only) {
-        fail(kPathFileAccessError);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = remove_name(path)) fail(error);
-}
-
-void Console::rename_file(std::string_view old_name, std::string_view new_name) {
-    last_operation_ = kOpRename;
-    if (old_name.empty() || new_name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string from = resolve_name(old_name);
-    NameFacts facts;
-    if (const int error = look_up(from, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
-}
-
 bool Console::lock_file(std::string_view name, double seconds) {
     last_operation_ = kOpLock;
     if (name.empty()) return fail(kBadFileNameOrNumber);
@@ -483,8 +408,6 @@ std::string Console::char_of(int n) {
     }
     return std::string(1, static_cast<char>(n));
 }
-
-std::string Console::command_tail() const { return upper_case(trim_left(tail_)); }
 
 double Console::clock_seconds() { return backend_.clock_seconds(); }
 

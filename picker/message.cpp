@@ -85,14 +85,6 @@ std::string copy_name_of(std::string_view message) {
     return std::string(name) + ".$$$";
 }
 
-int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
-               const std::function<void(console::Console&)>& program) {
-    const auto check = [](const std::vector<std::string>& arguments) {
-        return picker_command(arguments) ? std::string() : std::string("--message needs the name of the message file");
-    };
-    return console::run_program(argc, argv, program_name, std::string(usage).append(kMessageFilesHelp), program, check);
-}
-
 bool is_tear_line(std::string_view line) { return line.starts_with(kTear); }
 bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 

@@ -34,18 +34,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/run.h"
 
 namespace picker {
 
 inline constexpr std::string_view kMessageName = "timed.msg";
 inline constexpr std::string_view kCopyName = "timed.$$$";
-// The two files as both pickers' --help names them, at the end of its list of files.
-inline constexpr std::string_view kMessageFilesHelp =
-    "  timed.msg     the message, or FILE; replaced by the new one once you confirm\n"
-    "  timed.$$$     the new message while it is being written, beside the message\n"
-    "                (FILE's stem and .$$$, or such a name with six letters more)\n";
-
 // What a picker's command line asks for: the message and the list named on it.
 struct PickerCommand {
     std::string message;  // timed.msg, or the FILE of --message FILE
@@ -57,11 +50,6 @@ struct PickerCommand {
 std::optional<PickerCommand> picker_command(const std::vector<std::string>& arguments);
 // The name of the copy of a message, in its folder: the message's stem and ".$$$".
 std::string copy_name_of(std::string_view message);
-
-// Runs a picker as console::run_program does, its --help ending with the message files; a
-// --message without a file name is refused before the terminal is touched.
-int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
-               const std::function<void(console::Console&)>& program);
 inline constexpr int kMessageChannel = 1;
 inline constexpr int kCopyChannel = 2;
 // How long a picker waits for another one that rewrites the message.
