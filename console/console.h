@@ -95,8 +95,10 @@ public:
     // The rewrite of a file in one step: lock_file takes the file's lock before the file is
     // read, waiting up to `seconds` for another program that rewrites it (then error 70);
     // while it is held, open_read of that name reads the file locked. open_copy creates the
-    // copy that is to take the file's place (a new file beside it, with its permission bits
-    // and, where allowed, its owner and group) on a channel, as open_write would. replace_file
+    // copy that is to take the file's place (a new file of this run's own beside it, named
+    // copy_name or another name of its stem, with its permission bits, access list and
+    // extended attributes and, where allowed, its owner and group) on a channel, as
+    // open_write would. replace_file
     // puts the copy, written and closed, in the file's place in one step; on failure the
     // copy is removed and the file is as it was. abandon_rewrite removes a copy that is not
     // wanted and gives up the lock, as the end of the program does.
