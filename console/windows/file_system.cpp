@@ -435,16 +435,16 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
             ::SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (::DeleteFileW(leftover.c_str()) == 0 && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
         }
-        note_partial_copy(wide(path));
         h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                           attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
-            forget_partial_copy();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return open_error(error, false);
         }
     }
     if (h == INVALID_HANDLE_VALUE) return kFileAlreadyExists;
+    // Noted once it is this run's own: a name that another file holds is never removed.
+    note_partial_copy(wide(path));
     SystemFile made;
     made.handle_ = value_of(h);
     BY_HANDLE_FILE_INFORMATION info{};
