@@ -27,6 +27,8 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
                 const std::function<void(Console&)>& program, const CommandCheck& check) {
     const std::string name = lower_case(program_name);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CodePage* page = code_page_setting(std::getenv("ZASK_CODEPAGE"), CodePage::pc(), name);
+    if (page == nullptr) return 1;
     if (const auto status = answer_option(arguments, name, usage, "man " + name)) return *status;
     if (const std::string refusal = check ? check(arguments) : std::string(); !refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal.c_str());
@@ -46,7 +48,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     ::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     try {
-        TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, *page);
         status = run_on(backend, program_name, arguments, program);
     } catch (const std::exception& error) {
         // The backend has given the terminal back by now.
