@@ -356,7 +356,9 @@ bool Console::close_file(int number) {
     auto& slot = channels_[static_cast<std::size_t>(number)];
     if (!slot) return true;
     const int error = slot->close();
-    if (rewrite_ && rewrite_->is_copy(slot->identity())) copy_size_ = error == 0 ? std::optional(slot->bytes_written()) : std::nullopt;
+    // The copy's size, for the look at it before it takes the file's place.
+    if (rewrite_ && rewrite_->is_copy(slot->identity()))
+        copy_size_ = error == 0 ? std::optional(slot->bytes_written()) : std::nullopt;
     slot.reset();
     if (error) return fail(error);
     return true;

@@ -152,7 +152,10 @@ class MessageCopy {
 public:
     explicit MessageCopy(console::Console& console, std::string message = std::string(kMessageName),
                          int in = kMessageChannel, int out = kCopyChannel)
-        : console_(console), message_(std::move(message)), in_(in), out_(out),
+        : console_(console),
+          message_(std::move(message)),
+          in_(in),
+          out_(out),
           charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
 
     // The bytes exactly as given.

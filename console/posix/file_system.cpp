@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -537,7 +537,9 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
             fd = ::openat(folder, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
             return fd >= 0;
         });
-        if (name.empty()) return errno == EEXIST ? kFileAlreadyExists : open_error(errno, beside(target_, std::string(copy_name)), false);
+        if (name.empty())
+            return errno == EEXIST ? kFileAlreadyExists
+                                   : open_error(errno, beside(target_, std::string(copy_name)), false);
     }
     SystemFile copy;
     copy.handle_ = fd;

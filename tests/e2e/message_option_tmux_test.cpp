@@ -21,12 +21,14 @@ using testing_support::write_file;
 
 const std::string kBin = ZASK_BIN_DIR;
 const std::string kMessage =
-    "\x01MSGID: 2:250/17 5f3a9c21\n\x01PID: GED+LNX 1.1.5\n\x01" "CHRS: IBMPC 2\nHello Sam,\n\nThe meeting is on.\n\n"
+    "\x01MSGID: 2:250/17 5f3a9c21\n\x01PID: GED+LNX 1.1.5\n\x01"
+    "CHRS: IBMPC 2\nHello Sam,\n\nThe meeting is on.\n\n"
     "--- GoldED+/LNX 1.1.5\n * Origin: Somewhere nice (2:250/17)\n";
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -47,8 +49,8 @@ struct Lists {
 // the exit status, or -1.
 int run_picker(const std::string& folder, const std::string& command, const Lists& lists) {
     const std::string notes = std::filesystem::absolute(folder).string() + "/../notes-";
-    testing_support::TmuxSession tmux{folder, command + "; echo $? > " + shell_quote(notes + "status") +
-                                                  "; : > " + shell_quote(notes + "done") + "; exec sleep 600"};
+    testing_support::TmuxSession tmux{folder, command + "; echo $? > " + shell_quote(notes + "status") + "; : > " +
+                                                  shell_quote(notes + "done") + "; exec sleep 600"};
     if (!tmux.started()) return -1;
     for (const Step& step : lists.steps) {
         if (!tmux.wait_for_text(step.wait)) return -1;
@@ -70,7 +72,8 @@ class AsGoldEdCallsThem : public ::testing::TestWithParam<Lists> {};
 TEST_P(AsGoldEdCallsThem, TheMessageFileComesOutAsTimedMsgWould) {
     const Lists& lists = GetParam();
     testing_support::ScratchDir dir;
-    for (const char* folder : {"lists", "plain", "golded", "golded/msgs"}) ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const char* folder : {"lists", "plain", "golded", "golded/msgs"})
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
     for (const auto& [name, bytes] : lists.files) {
         write_file("lists/" + name, bytes);
         write_file("plain/" + name, bytes);

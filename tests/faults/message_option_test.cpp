@@ -23,7 +23,8 @@ const std::string kMessage = "Hello\r" + kMessageEnd;
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -31,9 +32,9 @@ std::vector<std::string> names_in(const std::string& folder) {
 struct PlantCase {
     const char* name;
     const Picker* picker;
-    unsigned owner;             // of what lies under the copy's name
-    bool link;                  // a link to "precious", else a file
-    bool stays;                 // else it is a leftover, and goes
+    unsigned owner;  // of what lies under the copy's name
+    bool link;       // a link to "precious", else a file
+    bool stays;      // else it is a leftover, and goes
 };
 void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
 
@@ -91,15 +92,14 @@ TEST_P(SharedFolder, AMessageNamedOnTheCommandLine) {
     EXPECT_EQ(names_in(kWork).size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plants, SharedFolder,
-    ::testing::Values(PlantCase{"ZaskTagAnotherUsersFile", &zasktag(), kOtherUser, false, true},
-                      PlantCase{"ZaskLineAnotherUsersFile", &zaskline(), kOtherUser, false, true},
-                      PlantCase{"ZaskTagAnotherUsersLink", &zasktag(), kOtherUser, true, true},
-                      PlantCase{"ZaskLineAnotherUsersLink", &zaskline(), kOtherUser, true, true},
-                      PlantCase{"ZaskTagALeftoverOfThisUser", &zasktag(), kUser, false, false},
-                      PlantCase{"ZaskLineALinkOfThisUser", &zaskline(), kUser, true, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plants, SharedFolder,
+                         ::testing::Values(PlantCase{"ZaskTagAnotherUsersFile", &zasktag(), kOtherUser, false, true},
+                                           PlantCase{"ZaskLineAnotherUsersFile", &zaskline(), kOtherUser, false, true},
+                                           PlantCase{"ZaskTagAnotherUsersLink", &zasktag(), kOtherUser, true, true},
+                                           PlantCase{"ZaskLineAnotherUsersLink", &zaskline(), kOtherUser, true, true},
+                                           PlantCase{"ZaskTagALeftoverOfThisUser", &zasktag(), kUser, false, false},
+                                           PlantCase{"ZaskLineALinkOfThisUser", &zaskline(), kUser, true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace faults

@@ -41,7 +41,8 @@ std::string access_list(const std::string& name) { return output_of("getfacl -cp
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -98,7 +99,7 @@ TEST_P(RewriteChecks, AMessageNamedLikeTheCopyIsReplacedNeverRemoved) {
 
 struct RightsCase {
     const char* name;
-    std::string message_list;  // setfacl -m for the message ("" for none)
+    std::string message_list;    // setfacl -m for the message ("" for none)
     std::string folder_default;  // setfacl -d -m for the work folder ("" for none)
 };
 void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
@@ -139,12 +140,11 @@ TEST_P(RightsKept, FromTheCopysFirstByteOn) {
     EXPECT_FALSE(file_exists(work("timed.$$$")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, RightsKept,
-    ::testing::Values(RightsCase{"AnAccessListOfTheMessage", "u:1000:rw", ""},
-                      RightsCase{"TheFoldersDefaultGivesNothing", "", "u:1000:rwx,g::rwx,o::rwx"},
-                      RightsCase{"BothAtOnce", "u:1001:r", "u:1000:rwx"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, RightsKept,
+                         ::testing::Values(RightsCase{"AnAccessListOfTheMessage", "u:1000:rw", ""},
+                                           RightsCase{"TheFoldersDefaultGivesNothing", "", "u:1000:rwx,g::rwx,o::rwx"},
+                                           RightsCase{"BothAtOnce", "u:1001:r", "u:1000:rwx"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- 3: no working lock; a copy swapped; another run's live copy --------------------
 

@@ -31,11 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"AList", {"tag.lin"}, picker::PickerCommand{"timed.msg", "tag.lin"}},
         CommandCase{"AListWithBlanks", {"my", "list.lin"}, picker::PickerCommand{"timed.msg", "my list.lin"}},
         CommandCase{"AQuotedListWithBlanks", {" my  list.lin "}, picker::PickerCommand{"timed.msg", "my  list.lin"}},
-        CommandCase{"TheOptionLaterIsPartOfTheList", {"x", "--message", "f"},
+        CommandCase{"TheOptionLaterIsPartOfTheList",
+                    {"x", "--message", "f"},
                     picker::PickerCommand{"timed.msg", "x --message f"}},
         CommandCase{"LongOption", {"--message", "/tmp/x/golded.msg"}, picker::PickerCommand{"/tmp/x/golded.msg", ""}},
-        CommandCase{"ShortOption", {"-m", "a b.msg", "my", "list.lin"}, picker::PickerCommand{"a b.msg", "my list.lin"}},
-        CommandCase{"OptionWithEquals", {"--message=golded.msg", "tag.lin"}, picker::PickerCommand{"golded.msg", "tag.lin"}},
+        CommandCase{
+            "ShortOption", {"-m", "a b.msg", "my", "list.lin"}, picker::PickerCommand{"a b.msg", "my list.lin"}},
+        CommandCase{
+            "OptionWithEquals", {"--message=golded.msg", "tag.lin"}, picker::PickerCommand{"golded.msg", "tag.lin"}},
         CommandCase{"OptionWithoutFile", {"--message"}, std::nullopt},
         CommandCase{"ShortOptionWithoutFile", {"-m"}, std::nullopt},
         CommandCase{"EqualsWithoutFile", {"--message=", "tag.lin"}, std::nullopt},
@@ -49,9 +52,10 @@ struct CopyNameCase {
 };
 
 TEST(CopyName, IsTheMessagesStemAndDollars) {
-    for (const CopyNameCase& c : {CopyNameCase{"timed.msg", "timed.$$$"}, CopyNameCase{"/tmp/x/golded.msg", "golded.$$$"},
-                                  CopyNameCase{"mail/msg", "msg.$$$"}, CopyNameCase{"a.b.txt", "a.b.$$$"},
-                                  CopyNameCase{".msg", ".msg.$$$"}, CopyNameCase{"dir.d/msg", "msg.$$$"}})
+    for (const CopyNameCase& c :
+         {CopyNameCase{"timed.msg", "timed.$$$"}, CopyNameCase{"/tmp/x/golded.msg", "golded.$$$"},
+          CopyNameCase{"mail/msg", "msg.$$$"}, CopyNameCase{"a.b.txt", "a.b.$$$"}, CopyNameCase{".msg", ".msg.$$$"},
+          CopyNameCase{"dir.d/msg", "msg.$$$"}})
         EXPECT_EQ(picker::copy_name_of(c.message), c.copy) << c.message;
 }
 
