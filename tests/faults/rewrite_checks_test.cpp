@@ -178,6 +178,23 @@ TEST_P(RewriteChecks, ACopySwappedMeanwhileNeverTakesTheMessagesPlace) {
     EXPECT_EQ(read_file(work("timed.$$$")), "planted\r");
 }
 
+// The copy made longer by someone else while it is written (past where this run's bytes
+// end): it is not the copy this run wrote, whole.
+TEST_P(RewriteChecks, ACopyGrownMeanwhileNeverTakesTheMessagesPlace) {
+    write_lists(picker());
+    const std::string message = text_lines(64u << 20) + kMessageEnd;
+    write_file(work("timed.msg"), message);
+    const auto before = checksum_of_file(work("timed.msg"));
+    PaneRun run(launch(picker().path()));
+    ASSERT_TRUE(run.started());
+    const Caught caught = catch_copy(run, picker(), work("timed.$$$"),
+                                     [] { ASSERT_EQ(::truncate(work("timed.$$$").c_str(), 1 << 30), 0); });
+    ASSERT_TRUE(caught.ok) << run.tmux().screen();
+    expect_error_screen(run, picker());
+    EXPECT_EQ(checksum_of_file(work("timed.msg")), before);
+    EXPECT_FALSE(file_exists(work("timed.$$$")));
+}
+
 // Two messages of one folder whose copies have one name: the second run never takes the
 // first one's copy, still being written, for a leftover.
 TEST_P(RewriteChecks, ALiveCopyOfAnotherRunIsNeverRemoved) {
