@@ -67,7 +67,8 @@ FileRewrite::FileRewrite(FileRewrite&& other) noexcept
       copy_path_(std::move(other.copy_path_)),
       locked_state_(other.locked_state_),
       copy_identity_(other.copy_identity_),
-      copy_made_(other.copy_made_) {
+      copy_made_(other.copy_made_),
+      fresh_(other.fresh_) {
     other.copy_made_ = false;
 }
 
@@ -83,6 +84,7 @@ FileRewrite& FileRewrite::operator=(FileRewrite&& other) noexcept {
         locked_state_ = other.locked_state_;
         copy_identity_ = other.copy_identity_;
         copy_made_ = other.copy_made_;
+        fresh_ = other.fresh_;
         other.copy_made_ = false;
     }
     return *this;

@@ -421,13 +421,14 @@ void remove_leftovers(int folder, std::string_view copy_name, const FileIdentity
     }
 }
 
-// A new file in the folder that has no name yet, or -1 where the file system cannot make
-// one.
-int unnamed_file(int folder) {
+// A new file in the folder with the permission bits (less the umask) that has no name yet,
+// or -1 where the file system cannot make one.
+int unnamed_file(int folder, mode_t bits) {
 #ifdef O_TMPFILE
-    return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, bits);
 #else
     (void)folder;
+    (void)bits;
     errno = EOPNOTSUPP;
     return -1;
 #endif
@@ -499,31 +500,48 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
     }
 }
 
+int FileRewrite::start_new(const std::string& name, FileRewrite& out) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0) return kFileAlreadyExists;
+    FileRewrite rewrite;
+    rewrite.name_ = rewrite.target_ = name;
+    rewrite.fresh_ = true;
+    const int folder = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return open_error(errno, name, false);
+    rewrite.folder_.handle_ = folder;
+    out = std::move(rewrite);
+    return 0;
+}
+
 int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
-    if (!locked_.is_open() || !folder_.is_open()) return kBadFileNameOrNumber;
+    if ((!locked_.is_open() && !fresh_) || !folder_.is_open()) return kBadFileNameOrNumber;
     remove_copy();
     copy_hold_.close();
     const int folder = fd_of(folder_.handle_);
     const int message_fd = fd_of(locked_.handle_);
     const std::string target_name = base_of(target_);
     struct stat message {};
-    if (::fstat(message_fd, &message) != 0) return kPathFileAccessError;
-    // A message that may not be deleted, or that this user may not write, is not replaced.
-    if (read_only(message) || !may_write(folder, target_name)) return kPathFileAccessError;
-    remove_leftovers(folder, copy_name, identity_of(message));
+    if (!fresh_) {
+        if (::fstat(message_fd, &message) != 0) return kPathFileAccessError;
+        // A message that may not be deleted, or that this user may not write, is not replaced.
+        if (read_only(message) || !may_write(folder, target_name)) return kPathFileAccessError;
+    }
+    remove_leftovers(folder, copy_name, fresh_ ? FileIdentity{} : identity_of(message));
 
     // The copy's lock tells other runs that it is no leftover; then it gets the message's
-    // rights, before its first byte.
+    // rights, before its first byte. The copy of a file that is new keeps the bits that the
+    // umask gives every new file.
     const auto prepare = [&](int fd) -> int {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return kPermissionDenied;
-        return give_rights(message_fd, message, fd);
+        return fresh_ ? 0 : give_rights(message_fd, message, fd);
     };
+    const mode_t bits = fresh_ ? 0666 : 0600;
     // The copy is a file of this run's own from the start, under a name that nobody had:
     // made without a name where the system can, locked, given its rights and only then
     // named, so that it never shows with others; elsewhere made under a name that did not
     // exist, then locked and given its rights.
     std::string name;
-    int fd = unnamed_file(folder);
+    int fd = unnamed_file(folder, bits);
     if (fd >= 0) {
         if (const int error = prepare(fd)) {
             ::close(fd);
@@ -541,7 +559,7 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
     const bool named_late = fd < 0;
     if (named_late) {
         name = free_name(copy_name, target_name, [&](const std::string& n) {
-            fd = ::openat(folder, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            fd = ::openat(folder, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, bits);
             return fd >= 0;
         });
         if (name.empty())
@@ -578,7 +596,7 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
 }
 
 int FileRewrite::replace(std::uint64_t copy_size) {
-    if (!locked_.is_open() || !folder_.is_open() || !copy_made_) return kBadFileNameOrNumber;
+    if ((!locked_.is_open() && !fresh_) || !folder_.is_open() || !copy_made_) return kBadFileNameOrNumber;
     const int folder = fd_of(folder_.handle_);
     const std::string target_name = base_of(target_);
     const std::string copy_name = base_of(copy_path_);
@@ -588,7 +606,16 @@ int FileRewrite::replace(std::uint64_t copy_size) {
     struct stat copy {};
     std::string target_now;
     int error = 0;
-    if (::fstat(fd_of(locked_.handle_), &message) != 0) {
+    const auto whole_copy = [&] {
+        return ::fstatat(folder, copy_name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
+               identity_of(copy) == copy_identity_ && static_cast<std::uint64_t>(copy.st_size) == copy_size;
+    };
+    if (fresh_) {
+        if (!whole_copy())
+            error = kPermissionDenied;
+        else if (::renameat(folder, copy_name.c_str(), folder, target_name.c_str()) != 0)
+            error = rename_error(errno, target_);
+    } else if (::fstat(fd_of(locked_.handle_), &message) != 0) {
         error = kPathFileAccessError;
     } else if (read_only(message) || !may_write(folder, target_name)) {
         error = kPathFileAccessError;  // made read-only meanwhile
@@ -599,8 +626,7 @@ int FileRewrite::replace(std::uint64_t copy_size) {
                ::fstatat(folder, target_name.c_str(), &at_target, AT_SYMLINK_NOFOLLOW) != 0 ||
                identity_of(at_target) != identity()) {
         error = kPermissionDenied;  // the name leads elsewhere now, or the file has moved
-    } else if (::fstatat(folder, copy_name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
-               identity_of(copy) != copy_identity_ || static_cast<std::uint64_t>(copy.st_size) != copy_size) {
+    } else if (!whole_copy()) {
         error = kPermissionDenied;  // not the copy this run wrote, or not all of it
     } else if (::renameat(folder, copy_name.c_str(), folder, target_name.c_str()) != 0) {
         error = rename_error(errno, target_);

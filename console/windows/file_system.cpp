@@ -413,16 +413,28 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
     }
 }
 
+int FileRewrite::start_new(const std::string& name, FileRewrite& out) {
+    NameFacts facts;
+    if (look_up(name, false, facts) == 0) return kFileAlreadyExists;
+    FileRewrite rewrite;
+    rewrite.name_ = rewrite.target_ = name;
+    rewrite.fresh_ = true;
+    out = std::move(rewrite);
+    return 0;
+}
+
 int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
     constexpr int kNames = 100;
-    if (!locked_.is_open()) return kBadFileNameOrNumber;
+    if (!locked_.is_open() && !fresh_) return kBadFileNameOrNumber;
     remove_copy();
     const std::string folder = target_.substr(0, folder_end(target_));
     const std::string target_name = target_.substr(folder_end(target_));
     BY_HANDLE_FILE_INFORMATION message{};
-    if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) return kPathFileAccessError;
-    // A message that may not be deleted, or that this user may not write, is not replaced.
-    if (read_only(message.dwFileAttributes) || !may_write(target_)) return kPathFileAccessError;
+    if (!fresh_) {
+        if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) return kPathFileAccessError;
+        // A message that may not be deleted, or that this user may not write, is not replaced.
+        if (read_only(message.dwFileAttributes) || !may_write(target_)) return kPathFileAccessError;
+    }
 
     // Always a new file of this run's own (never through a name that exists, so never
     // through a link), with the message's attributes from the start: hidden stays hidden.
@@ -439,7 +451,8 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
         if (attempt == 0 && look_up(path, false, old) == 0) {
             // What an earlier run left, or a link planted there: the name goes, never what a
             // link leads to. The locked file itself stays, and so does a folder or a device.
-            if (old.identity == identity() || (old.kind != NameFacts::Kind::file && old.kind != NameFacts::Kind::link))
+            if ((!fresh_ && old.identity == identity()) ||
+                (old.kind != NameFacts::Kind::file && old.kind != NameFacts::Kind::link))
                 continue;
             const std::wstring leftover = wide(path);
             ::SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -521,7 +534,7 @@ int rename_over_closed_file(const std::wstring& copy, const std::wstring& target
 }  // namespace
 
 int FileRewrite::replace(std::uint64_t copy_size) {
-    if (!locked_.is_open() || !copy_made_) return kBadFileNameOrNumber;
+    if ((!locked_.is_open() && !fresh_) || !copy_made_) return kBadFileNameOrNumber;
     BY_HANDLE_FILE_INFORMATION message{};
     NameFacts named;
     NameFacts at_target;
@@ -529,7 +542,13 @@ int FileRewrite::replace(std::uint64_t copy_size) {
     FileState now;
     std::string target_now;
     int error = 0;
-    if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) {
+    const auto whole_copy = [&] {
+        return look_up(copy_path_, false, copy_facts) == 0 && copy_facts.identity == copy_identity_ &&
+               size_of(copy_path_) == copy_size;
+    };
+    if (fresh_) {
+        error = whole_copy() ? rename_over_closed_file(wide(copy_path_), wide(target_)) : kPermissionDenied;
+    } else if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) {
         error = kPathFileAccessError;
     } else if (read_only(message.dwFileAttributes) || !may_write(target_)) {
         error = kPathFileAccessError;  // made read-only meanwhile
@@ -539,8 +558,7 @@ int FileRewrite::replace(std::uint64_t copy_size) {
                named.identity != identity() || look_up(target_, false, at_target) != 0 ||
                at_target.identity != identity()) {
         error = kPermissionDenied;  // the name leads elsewhere now, or the file has moved
-    } else if (look_up(copy_path_, false, copy_facts) != 0 || copy_facts.identity != copy_identity_ ||
-               size_of(copy_path_) != copy_size) {
+    } else if (!whole_copy()) {
         error = kPermissionDenied;  // not the copy this run wrote, or not all of it
     } else {
         // One rename that replaces: the message is always there, the old one or the new one.

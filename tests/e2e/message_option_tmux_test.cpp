@@ -1,8 +1,9 @@
 // The pickers as GoldED+ calls them: a message with LF line ends and kludge lines in a
 // folder of the editor's, named on the command line through the hook-up script of the
 // README (examples/golded.sh), from a current folder that is neither the message's nor the
-// lists'. The message comes out byte for byte as the same bytes do as timed.msg, with its
-// owner and mode kept and nothing left beside it.
+// lists'. The message comes out byte for byte as the same bytes do as timed.msg (the
+// picker's lines in their place, ended by LF as the message's own), with its owner and mode
+// kept and nothing left beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,6 +44,7 @@ struct Lists {
     const char* picker;
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<Step> steps;  // from the menu to the confirmation
+    std::string ending;       // how the message ends afterwards, from its tear line's text on
 };
 
 // Runs `command` in tmux in `folder`, answers the picker's screens and waits for its end;
@@ -87,6 +89,8 @@ TEST_P(AsGoldEdCallsThem, TheMessageFileComesOutAsTimedMsgWould) {
     ASSERT_EQ(run_picker("plain", shell_quote(kBin + "/" + lists.picker), lists), 0);
     const std::string expected = read_file("plain/timed.msg");
     ASSERT_NE(expected, kMessage);
+    // The picker's lines go where they go in timed.msg, ended by LF as the message's own.
+    EXPECT_EQ(expected, kMessage.substr(0, kMessage.find("The meeting")) + lists.ending) << expected;
 
     // The EXTERNUTIL line of the README, from GoldED+'s own folder.
     const std::string home = std::filesystem::absolute("lists").string();
@@ -109,13 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
     Pickers, AsGoldEdCallsThem,
     ::testing::Values(Lists{"zasktag",
                             {{"zasktag.ini", "Bob\r\non\r\n25\r\n"}, {"tag.lin", "The modem sings\r\n"}},
-                            {{"Highlight desired option", {"Enter"}}, {" Okay? [y/n]", {"y", "Enter"}}}},
+                            {{"Highlight desired option", {"Enter"}}, {" Okay? [y/n]", {"y", "Enter"}}},
+                            "The meeting is on.\n\n... The modem sings\n___ Bob's ZaskTag v1.01+ for timEd\n"
+                            "--- GoldED+/LNX 1.1.5\n * Origin: Somewhere nice (2:250/17)\n"},
                       Lists{"zaskline",
                             {{"zaskline.lin", "The Kettle Is On\r\n"}, {"zaskline.add", "2:250/17.3\r\n"}},
                             {{"Highlight desired option", {"Up", "Enter"}},
                              {" 1 - The Kettle Is On", {"1", "Enter"}},
                              {" 1 - 2:250/17.3", {"1", "Enter"}},
-                             {" Okay? [y/n]", {"y", "Enter"}}}}),
+                             {" Okay? [y/n]", {"y", "Enter"}}},
+                            "The meeting is on.\n\n--- GoldED+/LNX 1.1.5\n * Origin: The Kettle Is On (2:250/17.3)\n"}),
     [](const auto& p) { return std::string(p.param.picker); });
 
 }  // namespace

@@ -64,12 +64,12 @@ Caught catch_copy(PaneRun& run, const Picker& picker, const std::string& copy, c
     return caught;
 }
 
-// The picker ends with the error screen and status 0.
+// The picker ends with the error screen and status 1.
 void expect_error_screen(PaneRun& run, const Picker& picker) {
     ASSERT_TRUE(error_screen_shown(run, picker, 60s)) << run.tmux().screen();
     leave_error_screen(run, picker);
     ASSERT_TRUE(run.ended(30s)) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), 1);
 }
 
 class RewriteChecks : public InScratch, public ::testing::WithParamInterface<const Picker*> {
