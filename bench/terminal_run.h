@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -16,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 class TerminalProgram {
 public:
     TerminalProgram(const std::string& program, const std::string& list);
+    // The command line as given, TERM=xterm-256color, and each piece of output handed to
+    // `output` as it is read.
+    TerminalProgram(const std::vector<std::string>& command, std::function<void(std::string_view)> output);
     ~TerminalProgram();
     TerminalProgram(const TerminalProgram&) = delete;
     TerminalProgram& operator=(const TerminalProgram&) = delete;
@@ -29,6 +34,9 @@ public:
     bool wait_for(std::string_view text);
     // Reads until nothing has come for the given time.
     void wait_quiet(Clock::duration quiet);
+    // Reads until `done` holds; false when it did not within the time or the program closed
+    // the terminal.
+    bool wait_until(const std::function<bool()>& done, Clock::duration limit);
     // Reads everything that comes until then.
     void read_until(Clock::time_point end);
     void send(const std::string& keys);
@@ -36,6 +44,8 @@ public:
     // context switches), or -1.
     long wake_ups() const;
     double cpu_seconds() const;
+    // Write calls the program has made since it started (/proc/PID/io), or -1.
+    long writes() const;
 
 private:
     bool read_for(std::chrono::milliseconds time);
@@ -45,6 +55,7 @@ private:
     bool closed_ = false;
     long bytes_ = 0;
     std::string seen_;
+    std::function<void(std::string_view)> output_;
 };
 
 }  // namespace bench
