@@ -142,13 +142,19 @@ public:
     Backend& backend() { return backend_; }
 
 private:
-    struct Edit;
-    std::string edit_answer();
+    std::string typed_answer();
     [[noreturn]] void report_failure(int number);
     void changed();
     void wait_flush();
     Key wait_key();
     Channel* channel(int number);
+    // The channel open in `mode`; nullptr once the failure (no such channel, another
+    // mode) is recorded.
+    Channel* checked_channel(int number, Channel::Mode mode);
+    // The channel open for reading, or nullptr; nothing is recorded.
+    Channel* reading_channel(int number);
+    // True when a file can be opened on the channel; otherwise the failure is recorded.
+    bool free_channel(int number);
     bool valid_channel(int number) const { return number >= 1 && number <= 255; }
     bool open_anywhere(const FileIdentity& id) const;
 
