@@ -21,6 +21,8 @@ short curses_colour(int pc) {
     return static_cast<short>(kAnsiOf[pc & 7] + (pc & 8));
 }
 
+// A blank, whose foreground nobody sees, in grey: the blanks of a background are then all
+// alike, and curses may erase them.
 short pair_of(const bench::ShownCell& cell) {
     const int fg = cell.foreground < 0 ? 7 : cell.foreground;
     const int bg = cell.background < 0 ? 0 : cell.background;

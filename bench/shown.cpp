@@ -91,7 +91,8 @@ Shown Emulator::shown() const {
             vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
             ShownCell& shown = out.cells[static_cast<std::size_t>(row * kShownColumns + column)];
             shown.glyph = cell.chars[0] == 0 ? ' ' : cell.chars[0];
-            shown.foreground = cell.attrs.bold ? -1 : pc_colour(cell.fg, 16);
+            // Nobody sees the foreground of a blank.
+            shown.foreground = cell.attrs.bold || shown.glyph == ' ' ? -1 : pc_colour(cell.fg, 16);
             shown.background = pc_colour(cell.bg, 8);
         }
     VTermPos pos{};

@@ -26,6 +26,15 @@ std::string colours_of(const std::string& picture_row, int which) {
     return picture_row.substr(at + 1, 80);
 }
 
+// The foreground digits a text in one colour shows with: "-" for its blanks, whose colour
+// nobody sees.
+std::string seen(const std::string& text, const std::string& digits) {
+    std::string out = digits;
+    for (std::size_t i = 0; i < text.size() && i < out.size(); ++i)
+        if (text[i] == ' ') out[i] = '-';
+    return out;
+}
+
 std::string ruler() {
     std::string line = " ";
     for (int i = 0; i < 45; ++i) line += "\u2500";
@@ -48,7 +57,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
         const std::string row = tmux.picture(3, 3);
-        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+        return colours_of(row, 1).substr(1, 32) == seen(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
     })) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
@@ -58,14 +67,16 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The header: the name and the version in white, the title in light green.
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(tmux.row(1), header + std::string(80 - header.size(), ' '));
-    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
+              seen(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
     ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(tmux.row(3), "\u00bb\u00bb\u00bb Choosing a random tagline ... " + std::string(46, ' '));
-    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
+              "cf9" + seen(" Choosing a random tagline ", std::string(27, 'f')) + "666");
     EXPECT_EQ(tmux.row(6), "... The modem sings" + std::string(61, ' '));
     tmux.type("y");
     tmux.keys({"Enter"});
