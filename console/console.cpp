@@ -12,19 +12,21 @@ namespace console {
 
 namespace {
 
-// Where a failure without a trap is reported to have happened: one address per operation.
+// Each operation has an address of its own, which the report of a failure without a trap
+// names.
 enum Operation : int {
     kOpSetColour = 1,
     kOpMoveCursor,
     kOpOpenRead,
     kOpOpenWrite,
     kOpReadLine,
-    kOpReadChar,
+    kOpReadBytes,
     kOpAtEnd,
     kOpWrite,
     kOpClose,
-    kOpDelete,
-    kOpRename,
+    // 10 was the deletion of a file: the numbers after it stay, so that a report names the
+    // same address for the same operation.
+    kOpRename = 11,
     kOpCharOf,
     kOpSync,
     kOpLock,
@@ -32,8 +34,10 @@ enum Operation : int {
 
 }  // namespace
 
-Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {
+    screen_.set_code_page(backend.code_page());
+}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -45,10 +49,6 @@ void Console::changed() { backend_.screen_changed(screen_); }
 void Console::wait_flush() { backend_.flush(screen_); }
 
 // ---- screen -------------------------------------------------------------------------
-
-void Console::reset_screen() {
-    // Already the 80-column colour text mode: nothing visible changes.
-}
 
 void Console::clear_screen() {
     screen_.clear();
@@ -87,6 +87,13 @@ void Console::print_text(std::string_view text) {
     changed();
 }
 
+void Console::print_mark(std::string_view text) {
+    screen_.set_marking(true);
+    screen_.print(text);
+    screen_.set_marking(false);
+    changed();
+}
+
 void Console::print_line(std::string_view text) {
     screen_.print(text);
     screen_.line_end();
@@ -112,7 +119,7 @@ Key Console::wait_key() {
     }
 }
 
-// The answer as typed, or the program's end on Ctrl+C.
+// Returns the answer as typed; Ctrl+C ends the program instead.
 std::string Console::typed_answer() {
     std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
@@ -191,13 +198,13 @@ void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
     if (!free_channel(number)) return;
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::read, *opened)) {
         fail(error);
         return;
     }
-    // The file being rewritten is read only as it was locked: another program that put a
-    // file of its own under that name meanwhile has not taken the lock.
-    if (rewrite_ && resolve_name(name) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
+    // Read the file being rewritten only as it was when it was locked: another program that
+    // has put a file of its own under that name since then has not taken the lock.
+    if (rewrite_ && resolve_name(name, code_page()) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
         fail(kPermissionDenied);
         return;
     }
@@ -205,22 +212,16 @@ void Console::open_read(std::string_view name, int number) {
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
 }
 
-void Console::use_scan_path(ScanPath path) {
-    scan_path_ = path;
-    for (const auto& open : channels_)
-        if (open != nullptr) open->use_scan_path(path);
-}
-
 void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
     if (!free_channel(number)) return;
     NameFacts facts;
-    if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
+    if (!name.empty() && look_up(resolve_name(name, code_page()), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::write, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::write, *opened)) {
         fail(error);
         return;
     }
@@ -231,7 +232,7 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
     last_operation_ = kOpReadLine;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
-    // Read into a scratch line and swap, so that both keep their room from line to line.
+    // Read into a scratch line and swap, so that both strings keep their room from line to line.
     if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
@@ -241,26 +242,12 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
 long Console::count_lines(int number, std::string& line) {
     long lines = 0;
     while (!at_end(number)) {
-        // at_end has recorded the failure of a channel not open for reading, where the loop
+        // On a channel not open for reading at_end has recorded the failure, and the loop
         // would never end.
         Channel* ch = reading_channel(number);
         if (ch == nullptr) return lines;
         lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
         read_line(number, line);
-        ++lines;
-    }
-    return lines;
-}
-
-long Console::read_each_line(int number, std::string& line, const std::function<void(std::string_view)>& each) {
-    long lines = 0;
-    while (!at_end(number)) {
-        // As in count_lines: the loop would never end on a channel not open for reading.
-        Channel* ch = reading_channel(number);
-        if (ch == nullptr) return lines;
-        lines += ch->give_lines(each);
-        read_line(number, line);
-        each(line);
         ++lines;
     }
     return lines;
@@ -276,18 +263,8 @@ void Console::read_lines(int number, long count, std::string& line) {
     }
 }
 
-bool Console::read_char(int number, std::string& byte) {
-    last_operation_ = kOpReadChar;
-    Channel* ch = checked_channel(number, Channel::Mode::read);
-    if (ch == nullptr) return false;
-    char c = 0;
-    if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
-    byte.assign(1, c);
-    return true;
-}
-
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
-    last_operation_ = kOpReadChar;
+    last_operation_ = kOpReadBytes;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
@@ -322,7 +299,7 @@ bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int
 }
 
 std::string_view Console::peek_bytes(int number) {
-    last_operation_ = kOpReadChar;
+    last_operation_ = kOpReadBytes;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return {};
     const std::string_view bytes = ch->buffered();
@@ -381,54 +358,12 @@ bool Console::sync_file(int number) {
     return true;
 }
 
-void Console::delete_file(std::string_view name) {
-    last_operation_ = kOpDelete;
-    if (name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string path = resolve_name(name);
-    NameFacts facts;
-    if (const int error = look_up(path, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (facts.kind == NameFacts::Kind::folder || facts.read_only) {
-        fail(kPathFileAccessError);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = remove_name(path)) fail(error);
-}
-
-void Console::rename_file(std::string_view old_name, std::string_view new_name) {
-    last_operation_ = kOpRename;
-    if (old_name.empty() || new_name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string from = resolve_name(old_name);
-    NameFacts facts;
-    if (const int error = look_up(from, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
-}
-
 bool Console::lock_file(std::string_view name, double seconds) {
     last_operation_ = kOpLock;
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    if (const int error = FileRewrite::lock(resolve_name(name, code_page()), seconds, rewrite)) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }
@@ -452,7 +387,7 @@ void Console::open_copy(std::string_view copy_name, int number) {
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name, code_page()) != rewrite_->name())
         return fail(kBadFileNameOrNumber);
     const int error = rewrite_->replace();
     rewrite_.reset();
@@ -472,8 +407,6 @@ std::string Console::char_of(int n) {
     }
     return std::string(1, static_cast<char>(n));
 }
-
-std::string Console::command_tail() const { return upper_case(trim_left(tail_)); }
 
 double Console::clock_seconds() { return backend_.clock_seconds(); }
 
@@ -507,7 +440,7 @@ void Console::end_program() {
         if (slot) slot->close();
         slot.reset();
     }
-    // A copy that has not taken the place of its file is of no use.
+    // Remove a copy that has not taken the place of its file: nobody can use it.
     rewrite_.reset();
     wait_flush();
     throw ProgramEnd{0};

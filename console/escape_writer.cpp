@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "console/cp437.h"
 
 namespace console {
 
@@ -26,10 +25,13 @@ std::size_t index(int row, int column) { return static_cast<std::size_t>((row - 
 // Bytes 0 and 32 both show as a blank, whose foreground nobody can see.
 bool blank(const Cell& cell) { return cell.byte == ' ' || cell.byte == 0; }
 
+Cell blank_in(int background) { return Cell{' ', 7, static_cast<std::uint8_t>(background), false}; }
+
 // The cell as the terminal shows it: the colours that show, a blank as a blank.
 Cell shown_as(const Cell& cell) {
-    if (blank(cell)) return Cell{' ', 7, static_cast<std::uint8_t>(cell.background & 7)};
-    return Cell{cell.byte, static_cast<std::uint8_t>(cell.foreground & 15), static_cast<std::uint8_t>(cell.background & 7)};
+    if (blank(cell)) return blank_in(cell.background & 7);
+    return Cell{cell.byte, static_cast<std::uint8_t>(cell.foreground & 15), static_cast<std::uint8_t>(cell.background & 7),
+                cell.mark};
 }
 
 bool looks_same(const Cell& wanted, const Cell& shown) {
@@ -91,9 +93,9 @@ void move_to(std::string& out, Terminal& t, int row, int column) {
     t.column = column;
 }
 
-void put(std::string& out, Terminal& t, const Cell& cell, int row, int column) {
+void put(std::string& out, Terminal& t, const Screen& screen, const Cell& cell, int row, int column) {
     colours(out, t, foreground_code(cell), ansi_background(cell.background & 7));
-    out += cp437_utf8(blank(cell) ? ' ' : cell.byte);
+    out += blank(cell) ? std::string(" ") : screen.utf8(cell);
     t.shown[index(row, column)] = shown_as(cell);
     t.column = column + 1;  // kColumns + 1 after the last column: the wrap is pending
 }
@@ -106,7 +108,7 @@ bool bridge(const Terminal& t, const Screen& screen, int row, int first, int las
         const Cell& cell = screen.cell(row, column);
         const int fg = foreground_code(cell);
         if ((fg >= 0 && fg != t.foreground) || ansi_background(cell.background & 7) != t.background) return false;
-        bytes += cp437_utf8(blank(cell) ? ' ' : cell.byte).size();
+        bytes += blank(cell) ? 1 : screen.utf8(cell).size();
     }
     return bytes <= (last == first ? 3u : 4u);
 }
@@ -140,7 +142,7 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
         move_to(out, t, row, column);
         sent = true;
         for (;;) {
-            put(out, t, screen.cell(row, column), row, column);
+            put(out, t, screen, screen.cell(row, column), row, column);
             ++column;
             if (column > end) break;
             if (!same(column)) continue;
@@ -160,7 +162,7 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
             out += 'X';
         }
         for (int c = erase_from; c <= kColumns; ++c)
-            t.shown[index(row, c)] = Cell{' ', 7, static_cast<std::uint8_t>(tail_background)};
+            t.shown[index(row, c)] = blank_in(tail_background);
         sent = true;
     }
     return sent;
@@ -225,7 +227,7 @@ std::string scroll_up(Terminal& t, int by, int background) {
         for (int column = 1; column <= kColumns; ++column) t.shown[index(row, column)] = t.shown[index(row + by, column)];
     for (int row = kRows - by; row <= kRows - 1; ++row)
         for (int column = 1; column <= kColumns; ++column)
-            t.shown[index(row, column)] = Cell{' ', 7, static_cast<std::uint8_t>(background)};
+            t.shown[index(row, column)] = blank_in(background);
     // Terminals differ on the column the insert leaves the cursor in.
     t.row = t.column = 0;
     return out;
@@ -252,7 +254,7 @@ std::string ScreenWriter::draw(Terminal& t, const Screen& screen, bool erase_scr
         const int bg = common_background(screen);
         colours(out, t, -1, ansi_background(bg));
         out += "\x1b[2J";
-        t.shown.fill(Cell{' ', 7, static_cast<std::uint8_t>(bg)});
+        t.shown.fill(blank_in(bg));
     }
     rows_drawn = 0;
     for (int row = 1; row <= kRows; ++row) rows_drawn += draw_row(out, t, screen, row, exact_size_) ? 1 : 0;
@@ -280,9 +282,9 @@ std::string ScreenWriter::render(const Screen& screen) {
         terminal_.row = terminal_.column = 1;
         if (!exact_size_) {
             out += "\x1b[2J";
-            terminal_.shown.fill(Cell{' ', 7, kUnknown});
+            terminal_.shown.fill(blank_in(kUnknown));
         } else {
-            terminal_.shown.fill(Cell{' ', 7, kUnknown});
+            terminal_.shown.fill(blank_in(kUnknown));
         }
         cursor_shown_ = -1;
     }

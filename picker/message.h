@@ -32,21 +32,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/run.h"
+#include "picker/charset.h"
 
 namespace picker {
 
 inline constexpr std::string_view kMessageName = "timed.msg";
-// The two files as both pickers' --help names them, at the end of its list of files.
-inline constexpr std::string_view kMessageFilesHelp =
-    "  timed.msg     the message; replaced by the new one once you confirm\n"
-    "  timed.$$$     the new message while it is being written\n";
-
-// Runs a picker as console::run_program does, its --help ending with the message files.
-inline int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
-                      const std::function<void(console::Console&)>& program) {
-    return console::run_program(argc, argv, program_name, std::string(usage).append(kMessageFilesHelp), program);
-}
 inline constexpr std::string_view kCopyName = "timed.$$$";
 inline constexpr int kMessageChannel = 1;
 inline constexpr int kCopyChannel = 2;
@@ -144,16 +134,18 @@ enum class Replacement {
 };
 
 // The copy of timed.msg (on channel `in`) into timed.$$$ (on channel `out`); both are
-// open when it is made.
+// open when it is made, and the message's first bytes tell the charset of its lines.
 class MessageCopy {
 public:
     explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel)
-        : console_(console), in_(in), out_(out) {}
+        : console_(console), in_(in), out_(out),
+          charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
 
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
     void write_text(const MessageLine& line);
-    // The text followed by CR LF.
+    // A line of the program's own followed by CR LF, in the message's charset when it
+    // names another one than the code page.
     void write_line(std::string_view text);
     void write_line(const MessageLine& line);
     // A last line kept as it is, ended by a CR when it is not empty and ends in neither CR
@@ -181,6 +173,7 @@ private:
     console::Console& console_;
     int in_;
     int out_;
+    LineCharset charset_;
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at
     std::string line_;

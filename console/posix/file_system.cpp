@@ -189,7 +189,8 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts) {
     return 0;
 }
 
-std::string resolve_name(std::string_view name) {
+// Names are the bytes the system hands over and takes, whatever the code page.
+std::string resolve_name(std::string_view name, const CodePage&) {
     std::string given(name);
     struct stat st {};
     if (given.empty() || ::lstat(given.c_str(), &st) == 0) return given;
@@ -208,21 +209,6 @@ std::string resolve_name(std::string_view name) {
     ::closedir(dir);
     if (found.empty()) return given;
     return slash == std::string::npos ? found : given.substr(0, slash + 1) + found;
-}
-
-int remove_name(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : open_error(errno, path, false); }
-
-int rename_to_free_name(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return kFileAlreadyExists;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the no-replace flag: the name was checked free above.
-        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-        error = errno;
-    }
-    return rename_error(error, to);
 }
 
 // ---- open files ---------------------------------------------------------------------

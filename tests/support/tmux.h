@@ -73,6 +73,11 @@ private:
 // made blank are shown by tmux in their background but left out of its capture: they come
 // back as blanks with the background ".".
 std::string picture_of_capture(const std::string& capture, int first, int last);
+// The foreground (which 1) or background (which 2) digits of a row in the format of picture().
+std::string colours_of(const std::string& picture_row, int which);
+// The option menu's ruler as a pane shows it, without the blanks after it: a blank and 45
+// box-drawing lines in UTF-8.
+std::string ruler();
 
 // A picture in the format of picture() (of the model, or as a test expects it) as a capture
 // of tmux can show it: the foreground of blanks as "-", and "." for the background of the
