@@ -68,23 +68,16 @@ bool TerminalProgram::read_for(std::chrono::milliseconds time) {
         return false;
     }
     bytes_ += got;
-    if (output_) output_(std::string_view(chunk, static_cast<std::size_t>(got)));
-    seen_.append(chunk, static_cast<std::size_t>(got));
-    // Only the recent output is searched; keep enough of it for any awaited text.
-    if (seen_.size() > (1u << 16)) seen_.erase(0, seen_.size() - 4096);
+    const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+    screen_.feed(bytes);
+    if (output_) output_(bytes);
     return true;
 }
 
 bool TerminalProgram::wait_for(std::string_view text) {
-    const auto deadline = Clock::now() + kStepTimeout;
-    while (Clock::now() < deadline) {
-        if (const auto at = seen_.find(text); at != std::string::npos) {
-            seen_.erase(0, at + text.size());
-            return true;
-        }
-        if (!read_for(std::chrono::milliseconds(20))) return false;
-    }
-    return false;
+    // What was written is looked at as a terminal shows it: a text the terminal showed
+    // already is not sent again.
+    return wait_until([&] { return screen_.shown().contains(text); }, kStepTimeout);
 }
 
 void TerminalProgram::wait_quiet(Clock::duration quiet) {

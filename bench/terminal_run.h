@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/shown.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -29,9 +31,11 @@ public:
     pid_t pid() const { return pid_; }
     long bytes() const { return bytes_; }  // written by the program so far
 
-    // Reads until the text has come (and forgets the output up to it); false when it did
-    // not come within two minutes or the program closed the terminal.
+    // Reads until the terminal shows the text; false when it did not within two minutes or
+    // the program closed the terminal.
     bool wait_for(std::string_view text);
+    // What the terminal shows now.
+    Shown shown() const { return screen_.shown(); }
     // Reads until nothing has come for the given time.
     void wait_quiet(Clock::duration quiet);
     // Reads until `done` holds; false when it did not within the time or the program closed
@@ -54,7 +58,7 @@ private:
     pid_t pid_ = -1;
     bool closed_ = false;
     long bytes_ = 0;
-    std::string seen_;
+    Emulator screen_;
     std::function<void(std::string_view)> output_;
 };
 

@@ -751,7 +751,7 @@ void terminal(Bench& b, const List& list) {
     const Program programs[] = {
         {"zasktag", ZASKTAG_PROGRAM, "Enter a search string for a random match", "Okay?"},
         // ZaskLine pauses two seconds on its banner, then asks for the address.
-        {"zaskline", ZASKLINE_PROGRAM, "Enter search string for a random match", "\xc2\xbb "},
+        {"zaskline", ZASKLINE_PROGRAM, "Enter search string for a random match", "\xc2\xbb\xc2\xbb\xc2\xbb "},
     };
     fs::copy_file("small.orig", "timed.msg", fs::copy_options::overwrite_existing);
     std::printf("| figure | value | target | |\n|---|---|---|---|\n");
@@ -804,7 +804,7 @@ void terminal(Bench& b, const List& list) {
         const long before = run.bytes();
         const auto start = Clock::now();
         run.send("\r");
-        if (!run.wait_for(mode == 2 || p.name == "zasktag" ? p.ready : "\xc2\xbb ")) throw std::runtime_error(p.name + ": no pick");
+        if (!run.wait_for(p.ready)) throw std::runtime_error(p.name + ": no pick");
         const double took = seconds(Clock::now() - start);
         run.wait_quiet(std::chrono::milliseconds(50));
         bytes = run.bytes() - before;
