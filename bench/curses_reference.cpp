@@ -21,12 +21,13 @@ short curses_colour(int pc) {
     return static_cast<short>(kAnsiOf[pc & 7] + (pc & 8));
 }
 
-// A blank, whose foreground nobody sees, in grey: the blanks of a background are then all
-// alike, and curses may erase them.
-short pair_of(const bench::ShownCell& cell) {
-    const int fg = cell.foreground < 0 ? 7 : cell.foreground;
+// A blank, whose foreground nobody sees, in the foreground of the glyph before it in its
+// row (grey at the start of a row), as a program that writes its texts with their blanks
+// and erases the rest in the colour in force would leave it.
+short pair_of(const bench::ShownCell& cell, int& foreground) {
+    if (cell.foreground >= 0) foreground = cell.foreground;
     const int bg = cell.background < 0 ? 0 : cell.background;
-    return static_cast<short>(1 + fg * 8 + bg);
+    return static_cast<short>(1 + foreground * 8 + bg);
 }
 
 }  // namespace
@@ -46,14 +47,16 @@ int main(int argc, char** argv) {
     for (const bench::Shown& screen : screens) {
         char next = 0;
         if (::read(0, &next, 1) != 1) break;
-        for (int row = 1; row <= bench::kShownRows; ++row)
+        for (int row = 1; row <= bench::kShownRows; ++row) {
+            int foreground = 7;
             for (int column = 1; column <= bench::kShownColumns; ++column) {
                 const bench::ShownCell& cell = screen.at(row, column);
                 const wchar_t glyph[2] = {static_cast<wchar_t>(cell.glyph), 0};
                 cchar_t shown{};
-                setcchar(&shown, glyph, A_NORMAL, pair_of(cell), nullptr);
+                setcchar(&shown, glyph, A_NORMAL, pair_of(cell, foreground), nullptr);
                 mvadd_wch(row - 1, column - 1, &shown);
             }
+        }
         if (screen.cursor_visible) {
             leaveok(stdscr, FALSE);
             move(screen.row - 1, std::min(screen.column, bench::kShownColumns) - 1);

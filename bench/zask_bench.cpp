@@ -958,14 +958,14 @@ void screens(Bench& b) {
     screen_table("zaskcfg", cfg_changes, {"start to the first question"});
 
     std::printf("\n| figure | value | target | |\n|---|---|---|---|\n");
-    // One write a change, but for a change that takes longer than the pacing interval and
-    // zaskcfg's last, which writes its file too.
+    // One write a change, but for zaskcfg's last, which writes its file too. (No change here
+    // takes longer than the pacing interval to compute.)
     long most = 0;
     std::string where = "-";
     bool known = true;
     for (const auto* changes : {&tag_changes, &quick_changes, &line_changes, &error_changes, &cfg_changes})
         for (const bench::ScreenChange& change : *changes) {
-            if (change.label.find("zasktag.ini") != std::string::npos || change.seconds > 0.033) continue;
+            if (change.label.find("zasktag.ini") != std::string::npos) continue;
             known = known && change.writes >= 0;
             if (change.writes > most) {
                 most = change.writes;

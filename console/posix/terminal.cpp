@@ -24,6 +24,7 @@ constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
 // resize or a signal still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
 constexpr int kWaitSliceMs = 1000;     // a blocked wait still looks at signals this often
+constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 
 std::int64_t monotonic_ms() {
     timespec ts{};
@@ -142,6 +143,7 @@ void TerminalBackend::poll_flush(const Screen& screen) {
         return;
     }
     if (!small_ && writer_.cells_changed(screen) && pacer_.ms_until_due(monotonic_ms()) > 0) {
+        if (!paced_) paced_since_ms_ = monotonic_ms();
         paced_ = true;
         return;
     }
@@ -171,7 +173,21 @@ void TerminalBackend::show(const Screen& screen) {
 
 void TerminalBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (pacer_.look() && pacer_.due(monotonic_ms())) flush(screen);
+    if (!pacer_.look()) return;
+    const std::int64_t now = monotonic_ms();
+    // A screen held by a poll goes out at the next poll, not in the middle of the round that
+    // the program draws between two polls; unless the polls stopped coming.
+    if (pacer_.due(now) && (!paced_ || now - paced_since_ms_ > kPacedMostMs)) flush(screen);
+}
+
+// A key goes to the program, which answers it on the screen: the frame held back is not
+// sent, and the pace counts from the program's next change.
+std::optional<Key> TerminalBackend::hand_over(std::optional<Key> key) {
+    if (key && (held_back_ || paced_)) {
+        held_back_ = paced_ = false;
+        pacer_.shown(monotonic_ms());
+    }
+    return key;
 }
 
 void TerminalBackend::catch_up_clock() { decoder_.elapse(monotonic_ms() - start_ms_ - decoder_.now()); }
@@ -203,10 +219,11 @@ std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
         // screen each time (a menu waiting for a key) is asleep until something happens.
         if (auto key = decoder_.next()) {
             polled_empty_ = false;
-            return key;
+            return hand_over(std::move(key));
         }
-        // The keys are read: what was held back for them goes out before the sleep.
-        if (held_back_ && !key_waiting()) show(screen);
+        // The keys are read: what was held back goes out before the sleep, unless a poll holds
+        // it for its pace.
+        if (!paced_ && (held_back_ || writer_.cells_changed(screen)) && !key_waiting()) show(screen);
         const bool quiet = polled_empty_ && !flush_wrote_ && !paced_;
         flush_wrote_ = false;
         int timeout = decoder_.waiting()
@@ -217,17 +234,17 @@ std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
         wait_input(timeout);
         auto key = decoder_.next();
         polled_empty_ = !key;
-        return key;
+        return hand_over(std::move(key));
     }
     wait_input(0);
-    if (auto key = decoder_.next()) return key;
+    if (auto key = decoder_.next()) return hand_over(std::move(key));
     for (;;) {
-        if ((held_back_ || paced_) && !key_waiting()) show(screen);
+        if (!key_waiting()) show(screen);  // whatever was held back, before the wait
         const int timeout = decoder_.waiting() ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
                                                : kWaitSliceMs;
         wait_input(timeout);
         handle_signals(screen);
-        if (auto key = decoder_.next()) return key;
+        if (auto key = decoder_.next()) return hand_over(std::move(key));
     }
 }
 
@@ -242,7 +259,7 @@ double TerminalBackend::clock_seconds() {
 
 void TerminalBackend::sleep(const Screen& screen, double seconds) {
     // A pause reads no keys: what it shows goes out even though keys wait.
-    if (held_back_ || paced_) show(screen);
+    show(screen);
     const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
     for (;;) {
         const std::int64_t left = deadline - monotonic_ms();

@@ -45,6 +45,7 @@ private:
     void wait_input(int timeout_ms);
     // A key has been typed that the program has not read yet.
     bool key_waiting();
+    std::optional<Key> hand_over(std::optional<Key> key);
     // Writes what the screen shows now (or the notice of a small terminal).
     void show(const Screen& screen);
     void catch_up_clock();
@@ -70,8 +71,9 @@ private:
     bool polled_empty_ = false;
     // A flush found a key waiting and sent nothing.
     bool held_back_ = false;
-    // A poll found the screen drawn just now and sent nothing yet.
+    // A poll found the screen drawn just now and sent nothing yet, since then.
     bool paced_ = false;
+    std::int64_t paced_since_ms_ = 0;
 };
 
 }  // namespace console
