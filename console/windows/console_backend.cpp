@@ -46,6 +46,7 @@ constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
 // window size or the window closing still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
 constexpr int kWaitSliceMs = 1000;    // a blocked wait still looks at the window size this often
+constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 constexpr DWORD kEventsPerRead = 64;
 // A program that has not come to its end this long after the window was closed (it waits
 // for a lock, or reads a huge list without a look at the console) is ended at once.
@@ -383,6 +384,7 @@ void WindowsConsoleBackend::poll_flush(const Screen& screen) {
         return;
     }
     if (!small_ && !clear_ && writer_.cells_changed(screen) && pacer_.ms_until_due(monotonic_ms()) > 0) {
+        if (!paced_) paced_since_ms_ = monotonic_ms();
         paced_ = true;
         return;
     }
@@ -408,7 +410,11 @@ void WindowsConsoleBackend::show(const Screen& screen) {
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (pacer_.look() && pacer_.due(monotonic_ms())) flush(screen);
+    if (!pacer_.look()) return;
+    const std::int64_t now = monotonic_ms();
+    // A screen held by a poll goes out at the next poll, not in the middle of the round that
+    // the program draws between two polls; unless the polls stopped coming.
+    if (pacer_.due(now) && (!paced_ || now - paced_since_ms_ > kPacedMostMs)) flush(screen);
 }
 
 // Takes every event waiting in the console's input, without blocking: keys into the
@@ -447,10 +453,16 @@ void WindowsConsoleBackend::wait_input(int timeout_ms) {
 
 std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wait) {
     end_if_asked();
+    // A key goes to the program, which answers it on the screen: the frame held back is not
+    // shown, and the pace counts from the program's next change.
     const auto take = [this]() -> std::optional<Key> {
         if (keys_.empty()) return std::nullopt;
         Key key = std::move(keys_.front());
         keys_.pop_front();
+        if (held_back_ || paced_) {
+            held_back_ = paced_ = false;
+            pacer_.shown(monotonic_ms());
+        }
         return key;
     };
     // Without waiting, one short sleep that ends at once when a key comes: a program that
@@ -462,9 +474,9 @@ std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wa
     if (auto key = take()) return key;
     read_events();
     if (auto key = take()) return key;
-    // The keys are read: what was held back for them goes out before the sleep, and before
-    // a wait what was held back for its pace.
-    if (held_back_ || (wait && paced_)) show(screen);
+    // The keys are read: what was held back goes out before a wait, and before the sleep of a
+    // poll unless the poll holds it for its pace.
+    if (wait || (!paced_ && (held_back_ || writer_.cells_changed(screen)))) show(screen);
     do {
         int timeout = wait ? kWaitSliceMs : (quiet ? kQuietPollMs : kIdlePollMs);
         if (paced_) timeout = static_cast<int>(std::min<std::int64_t>(timeout, pacer_.ms_until_due(monotonic_ms())));

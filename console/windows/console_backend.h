@@ -79,8 +79,9 @@ private:
     bool polled_empty_ = false;
     // A flush found a key waiting and showed nothing.
     bool held_back_ = false;
-    // A poll found the screen drawn just now and showed nothing yet.
+    // A poll found the screen drawn just now and showed nothing yet, since then.
     bool paced_ = false;
+    std::int64_t paced_since_ms_ = 0;
 };
 
 }  // namespace console
