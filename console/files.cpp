@@ -171,7 +171,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
 }
 
 int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) {
-    std::vector<char> piece(std::min<std::uint64_t>(extent.length, kBufferSize));
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(extent.length, kBufferSize)));
     std::uint64_t at = extent.offset;
     std::uint64_t left = extent.length;
     while (left > 0) {

@@ -20,6 +20,13 @@
 
 #include "console/errors.h"
 
+// A 32-bit build without large files cannot list a folder whose inode numbers pass 32 bits
+// (readdir fails with EOVERFLOW), nor open a file of 2 GiB; cmake/options.cmake asks for them.
+static_assert(sizeof(off_t) >= 8, "build with -D_FILE_OFFSET_BITS=64");
+#ifdef __GLIBC__
+static_assert(sizeof(time_t) >= 8, "build with -D_TIME_BITS=64");
+#endif
+
 namespace console {
 
 namespace {
