@@ -13,6 +13,7 @@ namespace {
 using testing_support::colours_of;
 using testing_support::read_file;
 using testing_support::ruler;
+using testing_support::seen_foreground;
 using testing_support::write_file;
 
 const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
@@ -20,15 +21,6 @@ const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
 std::string script() {
     return "stty -g > before; " + testing_support::shell_quote(kProgram) +
            " tag.lin; echo $? > status; stty -g > after; : > done; exec sleep 600";
-}
-
-// The foreground digits a text in one colour shows with: "-" for its blanks, whose colour
-// nobody sees.
-std::string seen(const std::string& text, const std::string& digits) {
-    std::string out = digits;
-    for (std::size_t i = 0; i < text.size() && i < out.size(); ++i)
-        if (text[i] == ' ') out[i] = '-';
-    return out;
 }
 
 TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
@@ -47,7 +39,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
         const std::string row = tmux.picture(3, 3);
-        return colours_of(row, 1).substr(1, 32) == seen(row.substr(1, 32), std::string(32, 'f')) &&
+        return colours_of(row, 1).substr(1, 32) == seen_foreground(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
     })) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
@@ -58,7 +50,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(tmux.row(1), header + std::string(80 - header.size(), ' '));
     EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
-              seen(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
+              seen_foreground(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
@@ -66,7 +58,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(tmux.row(3), "\u00bb\u00bb\u00bb Choosing a random tagline ... " + std::string(46, ' '));
     EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
-              "cf9" + seen(" Choosing a random tagline ", std::string(27, 'f')) + "666");
+              "cf9" + seen_foreground(" Choosing a random tagline ", std::string(27, 'f')) + "666");
     EXPECT_EQ(tmux.row(6), "... The modem sings" + std::string(61, ' '));
     tmux.type("y");
     tmux.keys({"Enter"});

@@ -274,6 +274,13 @@ std::string picture_of_capture(const std::string& capture, int first, int last) 
     return out;
 }
 
+std::string seen_foreground(const std::string& text, const std::string& digits) {
+    std::string out = digits;
+    for (std::size_t i = 0; i < text.size() && i < out.size(); ++i)
+        if (text[i] == ' ') out[i] = '-';
+    return out;
+}
+
 std::string as_captured(const std::string& picture, const std::string& captured) {
     std::istringstream rows(picture);
     std::istringstream captured_rows(captured);

@@ -79,6 +79,10 @@ std::string colours_of(const std::string& picture_row, int which);
 // box-drawing lines in UTF-8.
 std::string ruler();
 
+// The foreground digits that a text in one colour shows with in picture(): "-" for its
+// blanks, whose colour nobody sees.
+std::string seen_foreground(const std::string& text, const std::string& digits);
+
 // A picture in the format of picture() (of the model, or as a test expects it) as a capture
 // of tmux can show it: the foreground of blanks as "-", and "." for the background of the
 // cells that `captured` has no background for.
