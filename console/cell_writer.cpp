@@ -18,7 +18,8 @@ bool CellWriter::cells_changed(const Screen& screen) const {
     if (screen.version() == version_) return false;
     for (int row = 1; row <= kRows; ++row)
         for (int column = 1; column <= kColumns; ++column)
-            if (console_cell(screen.cell(row, column)) != shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)])
+            if (console_cell(screen.cell(row, column)) !=
+                shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)])
                 return true;
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace console {
 
 namespace {
@@ -30,8 +29,8 @@ Cell blank_in(int background) { return Cell{' ', 7, static_cast<std::uint8_t>(ba
 // The cell as the terminal shows it: the colours that show, a blank as a blank.
 Cell shown_as(const Cell& cell) {
     if (blank(cell)) return blank_in(cell.background & 7);
-    return Cell{cell.byte, static_cast<std::uint8_t>(cell.foreground & 15), static_cast<std::uint8_t>(cell.background & 7),
-                cell.mark};
+    return Cell{cell.byte, static_cast<std::uint8_t>(cell.foreground & 15),
+                static_cast<std::uint8_t>(cell.background & 7), cell.mark};
 }
 
 bool looks_same(const Cell& wanted, const Cell& shown) {
@@ -74,8 +73,8 @@ void move_to(std::string& out, Terminal& t, int row, int column) {
                                                : "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
     if (t.row > 0) {
         const int down = row - t.row;
-        const std::string vertical = down > 0 && down <= 3 ? std::string(static_cast<std::size_t>(down), '\n')
-                                                           : relative(down, 'A', 'B');
+        const std::string vertical =
+            down > 0 && down <= 3 ? std::string(static_cast<std::size_t>(down), '\n') : relative(down, 'A', 'B');
         // From the start of the row.
         const std::string from_start = "\r" + vertical + relative(column - 1, 'D', 'C');
         if (from_start.size() < best.size()) best = from_start;
@@ -122,7 +121,8 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
     if (blank(screen.cell(row, kColumns))) {
         tail_background = screen.cell(row, kColumns).background & 7;
         tail = kColumns;
-        while (tail > 1 && blank(screen.cell(row, tail - 1)) && (screen.cell(row, tail - 1).background & 7) == tail_background)
+        while (tail > 1 && blank(screen.cell(row, tail - 1)) &&
+               (screen.cell(row, tail - 1).background & 7) == tail_background)
             --tail;
     }
     int erase_from = tail;
@@ -161,8 +161,7 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
             append_number(out, kColumns + 1 - erase_from);
             out += 'X';
         }
-        for (int c = erase_from; c <= kColumns; ++c)
-            t.shown[index(row, c)] = blank_in(tail_background);
+        for (int c = erase_from; c <= kColumns; ++c) t.shown[index(row, c)] = blank_in(tail_background);
         sent = true;
     }
     return sent;
@@ -173,7 +172,8 @@ int common_background(const Screen& screen) {
     std::array<int, 8> count{};
     for (int row = 1; row <= kRows; ++row)
         for (int column = 1; column <= kColumns; ++column)
-            if (blank(screen.cell(row, column))) ++count[static_cast<std::size_t>(screen.cell(row, column).background & 7)];
+            if (blank(screen.cell(row, column)))
+                ++count[static_cast<std::size_t>(screen.cell(row, column).background & 7)];
     int best = 0;
     for (int bg = 1; bg < 8; ++bg)
         if (count[static_cast<std::size_t>(bg)] > count[static_cast<std::size_t>(best)]) best = bg;
@@ -200,7 +200,8 @@ int scrolled_by(const Screen& screen, const Terminal& t) {
     for (int by = 1; by < kRows - 1; ++by) {
         int rows = 0;
         for (int row = 1; row + by <= kRows - 1; ++row)
-            if (!blank_row(screen, row) && !row_looks_same(screen, row, t, row) && row_looks_same(screen, row, t, row + by))
+            if (!blank_row(screen, row) && !row_looks_same(screen, row, t, row) &&
+                row_looks_same(screen, row, t, row + by))
                 ++rows;
         if (rows > best_rows) {
             best = by;
@@ -224,10 +225,10 @@ std::string scroll_up(Terminal& t, int by, int background) {
     append_number(out, by);
     out += 'L';
     for (int row = 1; row + by <= kRows - 1; ++row)
-        for (int column = 1; column <= kColumns; ++column) t.shown[index(row, column)] = t.shown[index(row + by, column)];
-    for (int row = kRows - by; row <= kRows - 1; ++row)
         for (int column = 1; column <= kColumns; ++column)
-            t.shown[index(row, column)] = blank_in(background);
+            t.shown[index(row, column)] = t.shown[index(row + by, column)];
+    for (int row = kRows - by; row <= kRows - 1; ++row)
+        for (int column = 1; column <= kColumns; ++column) t.shown[index(row, column)] = blank_in(background);
     // Terminals differ on the column the insert leaves the cursor in.
     t.row = t.column = 0;
     return out;

@@ -51,7 +51,7 @@ public:
     // The terminal as far as the writer knows it: what it shows, its cursor and colours.
     struct Terminal {
         std::array<Cell, kRows * kColumns> shown{};  // colours masked to what shows; background kUnknown: not known
-        int foreground = -1;  // SGR codes in force; -1 not known
+        int foreground = -1;                         // SGR codes in force; -1 not known
         int background = -1;
         int row = 0;  // the cursor; 0 not known; column kColumns + 1 after a glyph in column 80
         int column = 0;

@@ -19,11 +19,11 @@ namespace console {
 
 namespace {
 
-constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
+constexpr int kIdlePollMs = 10;  // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a
 // resize or a signal still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
-constexpr int kWaitSliceMs = 1000;     // a blocked wait still looks at signals this often
+constexpr int kWaitSliceMs = 1000;          // a blocked wait still looks at signals this often
 constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 
 std::int64_t monotonic_ms() {
@@ -240,8 +240,9 @@ std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
     if (auto key = decoder_.next()) return hand_over(std::move(key));
     for (;;) {
         if (!key_waiting()) show(screen);  // whatever was held back, before the wait
-        const int timeout = decoder_.waiting() ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
-                                               : kWaitSliceMs;
+        const int timeout = decoder_.waiting()
+                                ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
+                                : kWaitSliceMs;
         wait_input(timeout);
         handle_signals(screen);
         if (auto key = decoder_.next()) return hand_over(std::move(key));

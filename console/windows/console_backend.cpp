@@ -41,11 +41,11 @@ static_assert(control_key::shift == SHIFT_PRESSED && control_key::num_lock == NU
 
 namespace {
 
-constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
+constexpr int kIdlePollMs = 10;  // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a new
 // window size or the window closing still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
-constexpr int kWaitSliceMs = 1000;    // a blocked wait still looks at the window size this often
+constexpr int kWaitSliceMs = 1000;          // a blocked wait still looks at the window size this often
 constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 constexpr DWORD kEventsPerRead = 64;
 // A program that has not come to its end this long after the window was closed (it waits
