@@ -113,7 +113,9 @@ bool bridge(const Terminal& t, const Screen& screen, int row, int first, int las
 }
 
 // Brings one row up to date; true when anything was sent.
-bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool exact_size) {
+// `erase_to_end`: the row's end is erased with EL, not cell by cell with ECH; `erases`: the
+// terminal erases in the background in force at all.
+bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool erase_to_end, bool erases) {
     const auto same = [&](int column) { return looks_same(screen.cell(row, column), t.shown[index(row, column)]); };
     // The blanks in one background that end the row, from `tail` on.
     int tail = kColumns + 1;
@@ -129,7 +131,7 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
     while (erase_from <= kColumns && same(erase_from)) ++erase_from;
     int changed_in_tail = 0;
     for (int column = erase_from; column <= kColumns; ++column) changed_in_tail += same(column) ? 0 : 1;
-    const bool erase = changed_in_tail >= kEraseCells;
+    const bool erase = erases && changed_in_tail >= kEraseCells;
     const int end = erase ? erase_from - 1 : kColumns;
 
     bool sent = false;
@@ -154,7 +156,7 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
     if (erase) {
         move_to(out, t, row, erase_from);
         colours(out, t, -1, ansi_background(tail_background));
-        if (exact_size) {
+        if (erase_to_end) {
             out += "\x1b[K";
         } else {
             out += "\x1b[";
@@ -243,6 +245,11 @@ int ansi_foreground(int pc_colour) {
 
 int ansi_background(int pc_colour) { return 40 + kAnsiOf[static_cast<std::size_t>(pc_colour & 7)]; }
 
+void ScreenWriter::set_background_erase(bool erases) {
+    if (erases != background_erase_) drawn_ = false;
+    background_erase_ = erases;
+}
+
 void ScreenWriter::set_terminal_size(int columns, int rows) {
     const bool exact = columns == kColumns && rows == kRows;
     if (exact != exact_size_) drawn_ = false;
@@ -258,7 +265,8 @@ std::string ScreenWriter::draw(Terminal& t, const Screen& screen, bool erase_scr
         t.shown.fill(blank_in(bg));
     }
     rows_drawn = 0;
-    for (int row = 1; row <= kRows; ++row) rows_drawn += draw_row(out, t, screen, row, exact_size_) ? 1 : 0;
+    for (int row = 1; row <= kRows; ++row)
+        rows_drawn += draw_row(out, t, screen, row, exact_size_, background_erase_) ? 1 : 0;
     return out;
 }
 
@@ -281,7 +289,7 @@ std::string ScreenWriter::render(const Screen& screen) {
         out += "\x1b[0m\x1b[H";
         terminal_ = Terminal{};
         terminal_.row = terminal_.column = 1;
-        if (!exact_size_) {
+        if (!exact_size_ || !background_erase_) {
             out += "\x1b[2J";
             terminal_.shown.fill(blank_in(kUnknown));
         } else {
@@ -305,7 +313,7 @@ std::string ScreenWriter::render(const Screen& screen) {
         Terminal kept = terminal_;
         body = draw(kept, screen, false, rows_drawn);
         // Rows that moved up (a list that scrolled) are moved on the terminal too.
-        if (exact_size_ && changed >= kColumns) {
+        if (exact_size_ && background_erase_ && changed >= kColumns) {
             if (const int by = scrolled_by(screen, terminal_); by > 0) {
                 Terminal moved = terminal_;
                 int moved_rows = 0;
@@ -319,7 +327,7 @@ std::string ScreenWriter::render(const Screen& screen) {
             }
         }
         // A new screen is often cheaper drawn over an erased one.
-        if (exact_size_ && changed >= kEraseScreenCells) {
+        if (exact_size_ && background_erase_ && changed >= kEraseScreenCells) {
             Terminal erased = terminal_;
             int erased_rows = 0;
             std::string over_erase = draw(erased, screen, true, erased_rows);

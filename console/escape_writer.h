@@ -40,6 +40,9 @@ public:
     // screen, so it blanks cells only on a terminal of exactly 80x25; on a larger one the
     // blanks are erased cell by cell within the 80 columns, and the rest stays untouched.
     void set_terminal_size(int columns, int rows);
+    // Takes whether the terminal erases in the background in force (terminfo's bce). One that
+    // erases in its own default colours has every blank written instead, and no rows moved.
+    void set_background_erase(bool erases);
     // Returns the last screen with the cursor shown at the program's cursor and the
     // program's colours in force. A pending wrap adds a line end, so that the shell starts
     // on a fresh row.
@@ -62,6 +65,7 @@ private:
 
     bool drawn_ = false;
     bool exact_size_ = true;
+    bool background_erase_ = true;
     std::uint64_t version_ = 0;
     Terminal terminal_;
     int cursor_shown_ = -1;  // -1 unknown

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "console/console.h"
 #include "console/posix/signals.h"
+#include "console/posix/terminfo.h"
 
 namespace console {
 
@@ -57,6 +59,8 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& pa
         throw std::runtime_error("cannot put the terminal into raw mode");
     }
     read_size();
+    writer_.set_background_erase(
+        terminal_erases_in_colour(std::getenv("TERM"), terminfo_folders([](const char* name) { return std::getenv(name); })));
     pacer_ = FlushPacer(monotonic_ms());
 }
 

@@ -387,6 +387,37 @@ TEST_F(WriterTest, TheSeenCursorIsHiddenWhileManyRowsAreDrawn) {
     EXPECT_TRUE(terminal.cursor_visible());
 }
 
+// A terminal that erases in its own default colours (no bce in its terminfo entry): no
+// erase, no rows moved; every blank is written in its colours.
+TEST(WriterWithoutBackgroundErase, WritesEveryBlank) {
+    Screen screen;
+    banner(screen);
+    ScreenWriter writer;
+    writer.set_background_erase(false);
+    Emulator terminal;
+    terminal.feed(writer.render(screen));
+    expect_shows(terminal, screen);
+    for (const auto& draw : std::vector<std::function<void(Screen&)>>{
+             [](Screen& s) {
+                 s.set_colours(15, 1);
+                 s.clear();
+                 s.print("a blue screen");
+             },
+             [](Screen& s) {
+                 s.set_colours(7, 0);
+                 s.place_cursor(24, 1);
+                 for (int i = 0; i < 3; ++i) s.line_end();
+                 s.print("three rows up");
+             }}) {
+        draw(screen);
+        const std::string out = writer.render(screen);
+        for (const char* erase : {"\x1b[2J", "\x1b[K", "X", "M", "L"})
+            EXPECT_EQ(out.find(erase), std::string::npos) << erase;
+        terminal.feed(out);
+        expect_shows(terminal, screen);
+    }
+}
+
 // On a terminal larger than the screen nothing beyond the 80 columns is touched: blanks are
 // erased cell by cell within them.
 TEST(WriterOnALargerTerminal, ErasesNothingBeyondTheScreen) {
