@@ -11,7 +11,7 @@ namespace {
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;  // the same layout, with numbers of 32 bits
 constexpr std::size_t kHeaderBytes = 12;
-constexpr int kCursorAddress = 10;  // cup, in the fixed order of the string capabilities
+constexpr int kCursorAddress = 10;    // cup, in the fixed order of the string capabilities
 constexpr int kBackgroundErase = 28;  // bce, in the fixed order of the booleans
 // Compiled entries stay far below this; a longer file is no entry.
 constexpr std::size_t kMaxEntryBytes = 65536;
@@ -42,7 +42,8 @@ std::optional<std::string> find_entry(const std::string& name, const std::vector
     // An entry lives under its first letter, or under that letter's code in hex.
     static constexpr char kHex[] = "0123456789abcdef";
     const auto first = static_cast<unsigned char>(name[0]);
-    const std::array<std::string, 2> letters = {std::string(1, name[0]), std::string{kHex[first >> 4], kHex[first & 15]}};
+    const std::array<std::string, 2> letters = {std::string(1, name[0]),
+                                                std::string{kHex[first >> 4], kHex[first & 15]}};
     for (const auto& folder : folders)
         for (const auto& letter : letters)
             if (auto entry = read_entry(folder + "/" + letter + "/" + name); entry && !entry->empty()) return entry;
