@@ -1,5 +1,6 @@
 # What `make install` and the Debian package put in place, in three components:
-#   Runtime  the three programs, their manual pages, the README and the examples;
+#   Runtime  the three programs, their manual pages, the README with its pictures and the
+#            examples;
 #   Licence  LICENSE, for an install by hand (the package has its copyright file instead);
 #   Debian   the copyright file and changelog.Debian.gz, only in the package.
 
@@ -15,6 +16,10 @@ install(CODE "
   endif()" COMPONENT Runtime)
 install(FILES ${ZASK_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+# Where the README's pictures are, beside it, so that its links work in the installed copy.
+install(FILES docs/screens/zasktag-menu.svg docs/screens/zasktag-random.svg docs/screens/zasktag-list.svg
+              docs/screens/zaskline-confirm.svg docs/screens/zaskcfg.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/screens COMPONENT Runtime)
 install(FILES examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
               examples/zasktag.ini
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)

@@ -169,10 +169,10 @@ bool draw_row(std::string& out, Terminal& t, const Screen& screen, int row, bool
     return sent;
 }
 
-// The background most of the screen's blanks have.
-int common_background(const Screen& screen) {
+// The background most of the blanks of the screen's first `rows` rows have.
+int common_background(const Screen& screen, int rows) {
     std::array<int, 8> count{};
-    for (int row = 1; row <= kRows; ++row)
+    for (int row = 1; row <= rows; ++row)
         for (int column = 1; column <= kColumns; ++column)
             if (blank(screen.cell(row, column)))
                 ++count[static_cast<std::size_t>(screen.cell(row, column).background & 7)];
@@ -251,7 +251,8 @@ void ScreenWriter::set_background_erase(bool erases) {
 }
 
 void ScreenWriter::set_terminal_size(int columns, int rows) {
-    const bool exact = columns == kColumns && rows == kRows;
+    use_rows(rows);
+    const bool exact = columns == kColumns && rows <= kRows;
     if (exact != exact_size_) drawn_ = false;
     exact_size_ = exact;
 }
@@ -259,13 +260,13 @@ void ScreenWriter::set_terminal_size(int columns, int rows) {
 std::string ScreenWriter::draw(Terminal& t, const Screen& screen, bool erase_screen, int& rows_drawn) const {
     std::string out;
     if (erase_screen) {
-        const int bg = common_background(screen);
+        const int bg = common_background(screen, rows_);
         colours(out, t, -1, ansi_background(bg));
         out += "\x1b[2J";
         t.shown.fill(blank_in(bg));
     }
     rows_drawn = 0;
-    for (int row = 1; row <= kRows; ++row)
+    for (int row = 1; row <= rows_; ++row)
         rows_drawn += draw_row(out, t, screen, row, exact_size_, background_erase_) ? 1 : 0;
     return out;
 }
@@ -273,7 +274,7 @@ std::string ScreenWriter::draw(Terminal& t, const Screen& screen, bool erase_scr
 bool ScreenWriter::cells_changed(const Screen& screen) const {
     if (!drawn_) return true;
     if (screen.version() == version_) return false;
-    for (int row = 1; row <= kRows; ++row)
+    for (int row = 1; row <= rows_; ++row)
         for (int column = 1; column <= kColumns; ++column)
             if (!looks_same(screen.cell(row, column), terminal_.shown[index(row, column)])) return true;
     return false;
@@ -303,7 +304,7 @@ std::string ScreenWriter::render(const Screen& screen) {
     // A program that waits at a menu prints the same cells again and again: one look at all
     // of them finds that nothing is to be sent.
     int changed = 0;
-    for (int row = 1; row <= kRows; ++row)
+    for (int row = 1; row <= rows_; ++row)
         for (int column = 1; column <= kColumns; ++column)
             changed += looks_same(screen.cell(row, column), terminal_.shown[index(row, column)]) ? 0 : 1;
 
@@ -371,12 +372,9 @@ std::string ScreenWriter::finish(const Screen& screen) {
     out += ';';
     append_number(out, screen.cursor_column());
     out += 'H';
-    out += "\x1b[0;";
-    append_number(out, ansi_foreground(screen.foreground() & 15));
-    out += ';';
-    append_number(out, ansi_background(screen.background() & 7));
-    out += 'm';
-    if (screen.column() > kColumns) out += "\r\n";
+    // The terminal's own colours again, and the shell's prompt on a row of its own.
+    out += "\x1b[0m";
+    if (screen.column() != 1) out += "\r\n";
     out += kShowCursor;
     cursor_shown_ = 1;
     terminal_.row = terminal_.column = 0;
@@ -385,7 +383,7 @@ std::string ScreenWriter::finish(const Screen& screen) {
 }
 
 std::string ScreenWriter::notice(int columns, int rows) {
-    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x25 (it is " + std::to_string(columns) + "x" +
+    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x24 (it is " + std::to_string(columns) + "x" +
            std::to_string(rows) + ").";
 }
 

@@ -3,6 +3,7 @@
 // erases, SGR colours and the glyphs in UTF-8. It is pure, so it is tested anywhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,19 +37,23 @@ public:
     // Redraws everything next time: the terminal's contents are unknown (it was resized, or
     // the notice was shown).
     void invalidate() { drawn_ = false; }
-    // Takes the terminal's size. An erase reaches to the end of the terminal's row and
-    // screen, so it blanks cells only on a terminal of exactly 80x25; on a larger one the
-    // blanks are erased cell by cell within the 80 columns, and the rest stays untouched.
+    // Takes the terminal's size, its rows as use_rows() does. An erase reaches to the end of
+    // the terminal's row and screen, so it blanks cells only on a terminal of 80 columns and
+    // 24 or 25 rows; on a larger one the blanks are erased cell by cell within the 80
+    // columns, and the rest stays untouched.
     void set_terminal_size(int columns, int rows);
     // Takes whether the terminal erases in the background in force (terminfo's bce). One that
     // erases in its own default colours has every blank written instead, and no rows moved.
     void set_background_erase(bool erases);
+    // How many rows the terminal has: only the screen's rows it has are drawn (a terminal
+    // of 24 rows would scroll at a move to row 25).
+    void use_rows(int rows) { rows_ = std::clamp(rows, 1, kRows); }
     // Returns the last screen with the cursor shown at the program's cursor and the
-    // program's colours in force. A pending wrap adds a line end, so that the shell starts
-    // on a fresh row.
+    // terminal's own colours in force (SGR 0). A cursor that is not at the start of a row
+    // adds a line end, so that the shell starts on a row of its own.
     std::string finish(const Screen& screen);
     // Returns the notice that stands in for the screen while the terminal is smaller than
-    // 80x25.
+    // 80x24.
     static std::string notice(int columns, int rows);
 
     // The terminal as far as the writer knows it: what it shows, its cursor and colours.
@@ -66,6 +71,7 @@ private:
     bool drawn_ = false;
     bool exact_size_ = true;
     bool background_erase_ = true;
+    int rows_ = kRows;
     std::uint64_t version_ = 0;
     Terminal terminal_;
     int cursor_shown_ = -1;  // -1 unknown

@@ -164,6 +164,25 @@ struct WriterTest : ::testing::Test {
     }
 };
 
+// On a terminal of 24 rows nothing is sent to row 25: a move there would land on row 24.
+TEST(WriterRows, ATerminalOf24RowsGetsNothingOnRow25) {
+    Screen screen;
+    banner(screen);
+    screen.poke(25, 1, 'X');
+    ScreenWriter writer;
+    writer.use_rows(24);
+    Emulator small(24, console::kColumns);
+    small.feed(writer.render(screen));
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(small.text(row), std::string(screen.row_text(row))) << row;
+    // Grown to 25 rows: row 25 comes with the next full drawing.
+    writer.use_rows(25);
+    writer.invalidate();
+    Emulator large;
+    large.feed(writer.render(screen));
+    expect_shows(large, screen);
+    EXPECT_EQ(large.text(25).substr(0, 1), "X");
+}
+
 TEST_F(WriterTest, NothingChangedSendsNothing) {
     EXPECT_EQ(writer.render(screen), "");
     screen.place_cursor(screen.row(), screen.column());  // touched, but nothing to see
@@ -517,8 +536,9 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class Finishing : public ::testing::TestWithParam<FinishCase> {};
 
-// The last screen stays, the shell goes on at the program's cursor in its colours.
-TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
+// The last screen stays; the shell goes on in the terminal's own colours, at the start of
+// the program's cursor row, or of the next row when the cursor is not at the start of one.
+TEST_P(Finishing, LeavesTheScreenAndGivesTheShellItsColoursOnARowOfItsOwn) {
     Screen screen;
     banner(screen);
     ScreenWriter writer;
@@ -531,7 +551,7 @@ TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
     EXPECT_EQ(terminal.cursor_row(), GetParam().row);
     EXPECT_EQ(terminal.cursor_column(), GetParam().column);
     EXPECT_EQ(terminal.scrolled(), GetParam().scrolled);
-    EXPECT_EQ(terminal.pen(), testing_support::pen_of(screen));
+    EXPECT_EQ(terminal.pen(), Emulator().pen());
     if (GetParam().scrolled == 0) {
         EXPECT_EQ(testing_support::as_seen(terminal.picture(1, 24)), testing_support::as_seen(rows_before));
     }
@@ -547,6 +567,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      s.line_end();
                                  },
                                  19, 1, 0},
+                      FinishCase{"AfterAnAnswerGoesToTheNextRow",
+                                 [](Screen& s) {
+                                     s.set_colours(7, 0);
+                                     s.place_cursor(8, 1);
+                                     s.print(" Okay? [y/n] y");
+                                 },
+                                 9, 1, 0},
                       FinishCase{"WrapPendingGoesToTheNextRow",
                                  [](Screen& s) {
                                      s.set_colours(12, 9);
