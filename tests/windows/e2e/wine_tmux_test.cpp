@@ -8,6 +8,8 @@
 // Ctrl+C arrives as the console's break event, which the program takes as the key.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support.h"
@@ -82,6 +84,33 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
     EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
     EXPECT_EQ(row(tmux, 8).substr(0, 14), " Okay? [y/n] y");
+}
+
+// As GoldED+ on Windows calls it: a message with CR LF line ends and kludges, named with
+// --message in a folder whose name holds a blank (one argument, as the system splits the
+// command line), from a current folder that holds the lists.
+TEST(ZaskTagUnderWine, AMessageNamedOnTheCommandLine) {
+    testing_support::ScratchDir dir;
+    ASSERT_EQ(::mkdir("lists", 0755), 0);
+    ASSERT_EQ(::mkdir("my mail", 0755), 0);
+    write_file("lists/zasktag.ini", "Bob\r\non\r\n25\r\n");
+    write_file("lists/tag.lin", "The modem sings\r\n");
+    write_file("my mail/golded.msg",
+               "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n--- GoldED+/W32\r\n * Origin: Here (2:250/17)\r\n");
+    testing_support::TmuxSession tmux{dir.path() + "/lists", script("zasktag", "--message '..\\my mail\\golded.msg'")};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("lists/done", 30s)) << tmux.screen();
+    EXPECT_EQ(read_file("lists/status"), "0\n");
+    EXPECT_EQ(read_file("my mail/golded.msg"),
+              "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n... The modem sings\r\n"
+              "___ Bob's ZaskTag v1.01+ for timEd\r\n--- GoldED+/W32\r\n * Origin: Here (2:250/17)\r\n");
+    EXPECT_FALSE(testing_support::file_exists("my mail/golded.$$$"));
 }
 
 // In a console whose code page is 866, without ZASK_CODEPAGE: a CP866 list named in Cyrillic
