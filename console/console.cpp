@@ -114,7 +114,7 @@ void Console::print_line(std::string_view text) {
 // ---- keyboard -----------------------------------------------------------------------
 
 std::string Console::poll_key() {
-    wait_flush();
+    backend_.poll_flush(screen_);
     for (;;) {
         auto key = backend_.next_key(screen_, false);
         if (!key) return {};

@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::colours_of;
+using testing_support::seen_foreground;
 using testing_support::read_file;
 using testing_support::ruler;
 using testing_support::write_file;
@@ -54,7 +55,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
         const std::string row = tmux.picture(3, 3);
-        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+        return colours_of(row, 1).substr(1, 32) == seen_foreground(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
     })) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
@@ -63,14 +64,16 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(row(tmux, 1), header);
-    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
+              seen_foreground(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
     ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(row(tmux, 3), "\u00bb\u00bb\u00bb Choosing a random tagline ...");
-    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
+              "cf9" + seen_foreground(" Choosing a random tagline ", std::string(27, 'f')) + "666");
     EXPECT_EQ(row(tmux, 6), "... The modem sings");
     tmux.type("y");
     tmux.keys({"Enter"});
