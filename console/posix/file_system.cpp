@@ -10,9 +10,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+
+// Extended attributes, and with them the access lists, are copied where the calls have the
+// Linux form; macOS and the BSDs name them differently, and there the copy gets the owner
+// and the permission bits alone.
+#ifdef __linux__
+#include <sys/xattr.h>
+#define ZASK_COPIES_ATTRIBUTES 1
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -293,6 +300,7 @@ int SystemFile::close() {
 
 namespace {
 
+#ifdef ZASK_COPIES_ATTRIBUTES
 constexpr char kAccessList[] = "system.posix_acl_access";
 
 FileState state_of(const struct stat& st) {
@@ -355,6 +363,7 @@ bool attribute_names(int fd, std::vector<std::string>& names) {
     }
     return true;
 }
+#endif
 
 // The copy's access rights made those of the message, before anything is written to it:
 // the owner and group where this user may give them (root both, others the group when they
@@ -370,19 +379,25 @@ int give_rights(int message_fd, const struct stat& message, int fd) {
                                                                                            : static_cast<gid_t>(-1);
     if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(fd, owner, group) != 0)
         return kPathFileAccessError;
+#ifdef ZASK_COPIES_ATTRIBUTES
     std::vector<std::string> names;
     if (!attribute_names(message_fd, names)) return kPathFileAccessError;
     const bool own_list = std::find(names.begin(), names.end(), kAccessList) != names.end();
     if (!own_list && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
         return kPathFileAccessError;
+#endif
     // After the owner, which may clear some bits, and before the access list, which then
     // agrees with them.
     if (::fchmod(fd, message.st_mode & 07777) != 0) return kPathFileAccessError;
+#ifdef ZASK_COPIES_ATTRIBUTES
     std::vector<char> value;
     for (const std::string& name : names) {
         if (!attribute_of(message_fd, name.c_str(), value)) return kPathFileAccessError;
         if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return kPathFileAccessError;
     }
+#else
+    (void)message_fd;
+#endif
     return 0;
 }
 
