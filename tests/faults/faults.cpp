@@ -360,14 +360,14 @@ std::size_t size_of(const std::string& name) {
 }
 
 bool stopped_while_copying(pid_t pid, const std::string& copy) {
-    if (!eventually([&] { return size_of(copy) > 0 || !running(pid); }, 60s, 100us)) return false;
+    if (!eventually([&] { return size_of(copy) > 0 || !running(pid); }, bound(60s), 100us)) return false;
     if (::kill(pid, SIGSTOP) != 0) return false;
     // Stopped for sure, and not yet past the rename.
     eventually([&] {
         const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
         const auto close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-    }, 5s, 1ms);
+    }, bound(5s), 1ms);
     return running(pid) && testing_support::file_exists(copy);
 }
 

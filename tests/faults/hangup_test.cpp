@@ -83,7 +83,7 @@ TEST_P(TerminalClosed, EndsTheProgramWithinTwoSeconds) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(reach(run, place)) << run.tmux().screen();
     run.close_terminal();
-    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << place.name << " still runs";
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, bound_to_end(2s))) << place.name << " still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
     check_files(place);
 }
@@ -112,7 +112,7 @@ TEST_P(InputClosed, EndsTheProgramAndLeavesTheScreenAsItWas) {
     send(*input, place.keys);
     ASSERT_TRUE(wait_for(place.shown)) << screen.screen();
     input.reset();
-    ASSERT_TRUE(run.ended(2s)) << screen.screen();
+    ASSERT_TRUE(run.ended(bound_to_end(2s))) << screen.screen();
     EXPECT_EQ(run.status(), 0);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
@@ -167,12 +167,12 @@ TEST_P(SignalledWhileRewriting, FinishesOrRemovesTheCopy) {
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     if (c.held_past_the_time) {
         // Once the signal has reached the program, it is stopped again for a while.
-        ASSERT_TRUE(eventually([&] { return !pending(pid, c.signal); }, 5s, 100us));
+        ASSERT_TRUE(eventually([&] { return !pending(pid, c.signal); }, bound(5s), 100us));
         ::kill(pid, SIGSTOP);
         std::this_thread::sleep_for(1500ms);
         ::kill(pid, SIGCONT);
     }
-    ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 128 + c.signal);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");

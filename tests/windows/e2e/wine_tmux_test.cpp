@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support.h"
+#include "timing.h"
 #include "tmux.h"
 
 namespace {
@@ -18,6 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::read_file;
 using testing_support::write_file;
+
+// Each screen and each end of a program under Wine: Wine starts a console and its own
+// processes first, the first screen of a program most of all.
+const auto kStep = testing_support::bound_under_wine(10s);
+const auto kStart = testing_support::bound_under_wine(30s);
 
 // The program under Wine in the prefix of the Windows build, then its exit status.
 std::string script(const std::string& program, const std::string& arguments = "") {
@@ -55,7 +61,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     testing_support::TmuxSession tmux{dir.path(), script("zasktag", "tag.lin")};
     ASSERT_TRUE(tmux.started());
 
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 2), "  Completely random tagline");
     EXPECT_EQ(row(tmux, 5), "  Show all taglines");
     EXPECT_EQ(row(tmux, 6), ruler());
@@ -65,18 +71,18 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
         const std::string row = tmux.picture(3, 3);
         return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
-    })) << tmux.picture(2, 3);
+    }, kStep)) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match", kStep)) << tmux.screen();
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(row(tmux, 1), header);
     EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(row(tmux, 3), "\u00bb\u00bb\u00bb Choosing a random tagline ...");
     EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
@@ -84,7 +90,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"),
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
@@ -102,22 +108,22 @@ TEST(ZaskLineUnderWine, RandomPickToTheRewrittenMessage) {
     testing_support::TmuxSession tmux{dir.path(), script("zaskline")};
     ASSERT_TRUE(tmux.started());
 
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 2), "  Completely random origin line");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("Choose a number")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Choose a number", kStep)) << tmux.screen();
     EXPECT_NE(tmux.screen().find(" 1 - 2:250/1"), std::string::npos) << tmux.screen();
     EXPECT_NE(tmux.screen().find(" 2 - 2:250/2"), std::string::npos) << tmux.screen();
     tmux.type("2");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     const bool sunny = tmux.screen().find(" * Origin: Sunny Side (2:250/2)") != std::string::npos;
     const bool quiet = tmux.screen().find(" * Origin: Quiet Corner (2:250/2)") != std::string::npos;
     ASSERT_TRUE(sunny != quiet) << tmux.screen();
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"), std::string("Hello\r--- \r * Origin: ") + (sunny ? "Sunny Side" : "Quiet Corner") +
                                           " (2:250/2)\r\n");
@@ -129,7 +135,7 @@ TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
     testing_support::ScratchDir dir;
     testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", kStart)) << tmux.screen();
     tmux.type("wrong");
     tmux.keys({"Escape"});
     tmux.type("xJoe Blxow");
@@ -138,14 +144,14 @@ TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
     tmux.keys({"DC"});
     tmux.bytes("\x1b[F");  // End
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line", kStep)) << tmux.screen();
     EXPECT_NE(tmux.screen().find("\u2500\u25ba Joe Blow"), std::string::npos) << tmux.screen();
     tmux.type("yes");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?", kStep)) << tmux.screen();
     tmux.type("20");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\non\r\n20\r\n");
     EXPECT_NE(tmux.screen().find("Config file ZASKTAG.INI created"), std::string::npos) << tmux.screen();
@@ -156,11 +162,11 @@ TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
     testing_support::ScratchDir dir;
     testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", kStart)) << tmux.screen();
     tmux.type("Jo");
-    ASSERT_TRUE(tmux.wait_for_text("Jo")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Jo", kStep)) << tmux.screen();
     tmux.keys({"C-c"});
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("zasktag.ini"), "");
     EXPECT_NE(tmux.screen().find("Jo*Break*"), std::string::npos) << tmux.screen();
