@@ -59,14 +59,17 @@ std::string launch(const std::string& program, const std::string& arguments, con
 
 std::string program_path(const std::string& name) { return std::string(ZASK_BIN_DIR) + "/" + name; }
 
-PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::string notes) : notes_(std::move(notes)) {
+PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::string notes,
+                 const std::string& shell_first)
+    : notes_(std::move(notes)) {
     const std::string root = here();
     for (const char* name : {"pid", "before", "status", "after", "done"}) ::unlink(note(name).c_str());
     const auto at = [&](const std::string& name) { return shell_quote(root + "/" + note(name)); };
     const std::string inner = "echo $$ > " + at("pid") + "; " + launch_words;
-    const std::string script = "stty -g > " + at("before") + "; sh -c " + shell_quote(inner) + "; echo $? > " +
+    // The pane stays for the test to read it, as long as its terminal is there.
+    const std::string script = (shell_first.empty() ? "" : shell_first + "; ") + "stty -g > " + at("before") + "; sh -c " + shell_quote(inner) + "; echo $? > " +
                                at("status") + "; stty -g > " + at("after") + "; : > " + at("done") +
-                               "; exec sleep 600";
+                               "; [ -t 0 ] && exec sleep 600";
     tmux_ = std::make_unique<testing_support::TmuxSession>(root + "/" + kWork, script, columns, rows);
 }
 

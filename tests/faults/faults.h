@@ -54,10 +54,12 @@ std::string program_path(const std::string& name);
 
 // A program in a tmux window of the given size, started by `launch` in the work folder.
 // What the shell notes goes into files of the scratch folder whose names begin with
-// `notes`, so that several runs at once keep theirs apart.
+// `notes`, so that several runs at once keep theirs apart. The pane's own shell runs
+// `shell_first` before anything else (for example "trap '' HUP").
 class PaneRun {
 public:
-    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25, std::string notes = "");
+    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25, std::string notes = "",
+                     const std::string& shell_first = "");
     testing_support::TmuxSession& tmux() { return *tmux_; }
     bool started() const { return tmux_->started(); }
     // Closes the terminal, as a user closing its window does: the tmux server ends.

@@ -77,7 +77,11 @@ class TerminalClosed : public InScratch, public ::testing::WithParamInterface<Pl
 TEST_P(TerminalClosed, EndsTheProgramWithinTwoSeconds) {
     const Place& place = GetParam();
     arrange(place);
-    PaneRun run(launch(program_path(place.program), "", kIgnoreHangUps));
+    // The pane's shell outlives the hang-up and waits for the program. When it died first,
+    // the program's process group would be orphaned, and under AddressSanitizer the
+    // kernel's SIGCONT to an orphaned group that is stopped would undo the stop by which
+    // the leak checker holds the program at exit: the checker would then wait for ever.
+    PaneRun run(launch(program_path(place.program), "", kIgnoreHangUps), 80, 25, "", kIgnoreHangUps);
     ASSERT_TRUE(run.started());
     const pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
