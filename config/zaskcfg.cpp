@@ -5,6 +5,8 @@
 
 namespace zaskcfg {
 
+using enum console::Colour;
+
 namespace {
 
 constexpr int kChannel = 1;
@@ -17,15 +19,15 @@ void double_blank_line(console::Console& con) {
 }
 
 void marker(console::Console& con) {
-    con.set_colour(9, 0);
+    con.set_colour(light_blue, black);
     con.print_text("  \xC4\x10 ");
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
 }
 
 }  // namespace
 
 void run(console::Console& con) {
-    con.set_colour(8, 0);
+    con.set_colour(dark_grey, black);
     con.clear_screen();
     for (int i = 0; i < 208; ++i) con.print_text(" ZaskTag  ");
     con.move_cursor(1, 2);
@@ -33,9 +35,9 @@ void run(console::Console& con) {
     // The file is emptied before the first question, and filled answer by answer.
     con.open_write("zasktag.ini", kChannel);
 
-    con.set_colour(15, 1);
+    con.set_colour(white, blue);
     con.print_line("  Zasktag configuration stuff  ");
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
     blank_line(con);
     double_blank_line(con);
 
@@ -52,7 +54,7 @@ void run(console::Console& con) {
     marker(con);
     const std::string brag = con.prompt_line();
     con.write_line(kChannel, console::upper_case(console::left_part(brag, 1)) == "Y" ? "on" : "off");
-    con.set_colour(15, 0);
+    con.set_colour(white, black);
     double_blank_line(con);
 
     con.print_line(" How many lines per screen do you want? ");
@@ -63,7 +65,7 @@ void run(console::Console& con) {
     con.close_file(kChannel);
     double_blank_line(con);
 
-    console::print_runs(con, {{14, 0, "  Config file"}, {15, 0, " ZASKTAG.INI"}, {14, 0, " created"}});
+    console::print_runs(con, {{yellow, black, "  Config file"}, {white, black, " ZASKTAG.INI"}, {yellow, black, " created"}});
     con.print_line();
     for (int i = 0; i < 5; ++i) blank_line(con);
     con.end_program();

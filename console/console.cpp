@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "console/pc_keys.h"
+#include "console/prompt.h"
 #include "console/text.h"
 
 namespace console {
@@ -13,29 +13,27 @@ namespace console {
 namespace {
 
 // Where a failure without a trap is reported to have happened: one address per operation.
+// The numbers stay as they are: a report names the same address for the same operation.
 enum Operation : int {
     kOpSetColour = 1,
-    kOpMoveCursor,
-    kOpOpenRead,
-    kOpOpenWrite,
-    kOpReadLine,
-    kOpReadChar,
-    kOpAtEnd,
-    kOpWrite,
-    kOpClose,
-    kOpDelete,
-    kOpRename,
-    kOpCharOf,
-    kOpSync,
-    kOpLock,
+    kOpMoveCursor = 2,
+    kOpOpenRead = 3,
+    kOpOpenWrite = 4,
+    kOpReadLine = 5,
+    kOpReadBytes = 6,
+    kOpAtEnd = 7,
+    kOpWrite = 8,
+    kOpClose = 9,
+    kOpRename = 11,
+    kOpCharOf = 12,
+    kOpSync = 13,
+    kOpLock = 14,
 };
-
-constexpr std::size_t kMaxAnswer = 255;
 
 }  // namespace
 
-Console::Console(Backend& backend, std::string program_name, std::string tail)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)) {}
+Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -47,10 +45,6 @@ void Console::changed() { backend_.screen_changed(screen_); }
 void Console::wait_flush() { backend_.flush(screen_); }
 
 // ---- screen -------------------------------------------------------------------------
-
-void Console::reset_screen() {
-    // Already the 80-column colour text mode: nothing visible changes.
-}
 
 void Console::clear_screen() {
     screen_.clear();
@@ -114,184 +108,20 @@ Key Console::wait_key() {
     }
 }
 
-// The answer being typed: its bytes and where they stand on the screen.
-struct Console::Edit {
-    Screen& screen;
-    int start_row;
-    int start_column;
-    std::string answer;
-    std::size_t cursor = 0;
-    bool insert = false;
-
-    int offset(std::size_t index) const { return start_column - 1 + static_cast<int>(index); }
-    int max_row() const { return std::max(kScrollRows, start_row); }
-
-    // Row and column of the cell for an index, scrolling when the answer runs past row 24.
-    std::pair<int, int> cell(std::size_t index) {
-        int row = start_row + offset(index) / kColumns;
-        while (row > max_row()) {
-            screen.scroll_up();
-            --start_row;
-            --row;
-        }
-        return {row, offset(index) % kColumns + 1};
+// The answer as typed, or the program's end on Ctrl+C.
+std::string Console::typed_answer() {
+    std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
+    if (!typed) {
+        print_line("*Break*");
+        end_program();
     }
-
-    // Where the cursor stands for an index: on that byte of the answer, or, at the end of an
-    // answer whose last byte is in column 80, at column 81 of that row with the wrap pending
-    // (a cursor drawn then shows in column 80), on whatever row.
-    std::pair<int, int> place(std::size_t index) {
-        const int off = offset(index);
-        if (index > 0 && index == answer.size() && off % kColumns == 0)
-            return {start_row + off / kColumns - 1, kColumns + 1};
-        return cell(index);
-    }
-
-    void draw_from(std::size_t index, std::size_t old_size) {
-        for (std::size_t i = index; i < std::max(answer.size(), old_size); ++i) {
-            const auto [row, column] = cell(i);
-            screen.poke(row, column, i < answer.size() ? static_cast<unsigned char>(answer[i]) : ' ');
-        }
-        show_cursor();
-    }
-
-    void show_cursor() {
-        const auto [row, column] = place(cursor);
-        screen.place_cursor(row, column);
-    }
-
-    // A typed character; false when the answer is full.
-    bool type(char c) {
-        const std::size_t old = answer.size();
-        if (insert || cursor == answer.size()) {
-            if (answer.size() >= kMaxAnswer) return false;
-            answer.insert(cursor, 1, c);
-        } else {
-            answer[cursor] = c;
-        }
-        draw_from(cursor, old);
-        ++cursor;
-        show_cursor();
-        return true;
-    }
-
-    // The editing keys without a character: moving, Insert and Delete.
-    void extended(ScanCode scan) {
-        switch (scan) {
-        case ScanCode::left:
-            if (cursor > 0) --cursor;
-            break;
-        case ScanCode::right:
-            if (cursor < answer.size()) ++cursor;
-            break;
-        case ScanCode::home: cursor = 0; break;
-        case ScanCode::end: cursor = answer.size(); break;
-        case ScanCode::insert: insert = !insert; break;
-        case ScanCode::del:
-            if (cursor < answer.size()) {
-                const std::size_t old = answer.size();
-                answer.erase(cursor, 1);
-                draw_from(cursor, old);
-            }
-            break;
-        default: break;
-        }
-        show_cursor();
-    }
-
-    // A key with a character other than Enter and Ctrl+C; false when it must be refused
-    // with a beep (the answer is full).
-    bool character(unsigned char byte) {
-        const std::size_t old = answer.size();
-        switch (byte) {
-        case 8:
-            if (cursor > 0) {
-                --cursor;
-                answer.erase(cursor, 1);
-                draw_from(cursor, old);
-            }
-            return true;
-        case 27:
-            answer.clear();
-            cursor = 0;
-            draw_from(0, old);
-            return true;
-        case 9:
-            do {
-                if (!type(' ')) return false;
-            } while (cursor % 8 != 0);
-            return true;
-        default:
-            if (byte < 32 && byte != 0) return true;  // other control keys do nothing here
-            return type(static_cast<char>(byte));
-        }
-    }
-};
-
-std::string Console::edit_answer() {
-    Edit edit{screen_, screen_.row(), screen_.column(), {}, 0, false};
-    screen_.set_prompting(true);
-    for (;;) {
-        changed();
-        const Key key = wait_key();
-        if (key.unmappable) {
-            screen_.ring_bell();
-            continue;
-        }
-        ScanCode scan{};
-        if (scan_code_of(key.code, scan)) {
-            edit.extended(scan);
-            continue;
-        }
-        if (key.code.size() != 1) continue;
-        const auto byte = static_cast<unsigned char>(key.code[0]);
-        if (byte == 13) {
-            screen_.set_prompting(false);
-            const auto [row, column] = edit.place(edit.answer.size());
-            screen_.place_cursor(row, column);
-            changed();
-            return edit.answer;
-        }
-        if (byte == 3) {
-            screen_.set_prompting(false);
-            edit.cursor = edit.answer.size();
-            edit.show_cursor();
-            print_line("*Break*");
-            end_program();
-        }
-        if (!edit.character(byte)) screen_.ring_bell();
-    }
+    return *std::move(typed);
 }
-
-namespace {
-
-// Takes a prompt_line answer apart; false when the answer must be refused.
-bool parse_line_answer(const std::string& answer, std::string& result) {
-    std::size_t i = 0;
-    while (i < answer.size() && (answer[i] == ' ' || answer[i] == '\t' || answer[i] == '\n')) ++i;
-    if (i < answer.size() && answer[i] == '"') {
-        const auto close = answer.find('"', i + 1);
-        if (close == std::string::npos) {
-            result = answer.substr(i + 1);
-            return true;
-        }
-        if (answer.find_first_not_of(' ', close + 1) != std::string::npos) return false;
-        result = answer.substr(i + 1, close - i - 1);
-        return true;
-    }
-    const auto comma = answer.find(',', i);
-    if (comma != std::string::npos) return false;
-    result = trim_right(answer.substr(i));
-    return true;
-}
-
-}  // namespace
 
 std::string Console::prompt_line() {
     for (;;) {
-        const std::string answer = edit_answer();
         std::string result;
-        if (parse_line_answer(answer, result)) return result;
+        if (parse_line_answer(typed_answer(), result)) return result;
         screen_.line_end();
         print_line("Redo from start");
     }
@@ -299,12 +129,10 @@ std::string Console::prompt_line() {
 
 double Console::prompt_number() {
     for (;;) {
-        const std::string answer = edit_answer();
-        const ParsedNumber number = parse_number(answer);
-        const bool rest_blank = answer.find_first_not_of(' ', number.used) == std::string::npos;
-        if (rest_blank && !number.overflow) return number.value;
+        const NumberAnswer number = parse_number_answer(typed_answer());
+        if (number.taken) return number.value;
         screen_.line_end();
-        if (rest_blank) print_line(error_text(kOverflow));
+        if (number.overflow) print_line(error_text(kOverflow));
         print_line("Redo from start");
     }
 }
@@ -314,6 +142,30 @@ double Console::prompt_number() {
 Channel* Console::channel(int number) {
     if (!valid_channel(number)) return nullptr;
     return channels_[static_cast<std::size_t>(number)].get();
+}
+
+Channel* Console::checked_channel(int number, Channel::Mode mode) {
+    Channel* ch = channel(number);
+    if (ch == nullptr) {
+        fail(kBadFileNameOrNumber);
+        return nullptr;
+    }
+    if (ch->mode() != mode) {
+        fail(kBadFileMode);
+        return nullptr;
+    }
+    return ch;
+}
+
+Channel* Console::reading_channel(int number) {
+    Channel* ch = channel(number);
+    return ch != nullptr && ch->mode() == Channel::Mode::read ? ch : nullptr;
+}
+
+bool Console::free_channel(int number) {
+    if (!valid_channel(number)) return fail(kBadFileNameOrNumber);
+    if (channel(number) != nullptr) return fail(kFileAlreadyOpen);
+    return true;
 }
 
 bool Console::channel_open(int number) const {
@@ -333,14 +185,7 @@ bool Console::open_anywhere(const FileIdentity& id) const {
 
 void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
-    if (!valid_channel(number)) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     auto opened = std::make_unique<Channel>();
     if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
         fail(error);
@@ -356,22 +201,9 @@ void Console::open_read(std::string_view name, int number) {
     channels_[static_cast<std::size_t>(number)] = std::move(opened);
 }
 
-void Console::use_scan_path(ScanPath path) {
-    scan_path_ = path;
-    for (const auto& open : channels_)
-        if (open != nullptr) open->use_scan_path(path);
-}
-
 void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
-    if (!valid_channel(number)) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     NameFacts facts;
     if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
@@ -387,9 +219,8 @@ void Console::open_write(std::string_view name, int number) {
 
 bool Console::read_line(int number, std::string& line, std::size_t most, LineExtent* extent) {
     last_operation_ = kOpReadLine;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     // Read into a scratch line and swap, so that both keep their room from line to line.
     if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
@@ -402,8 +233,8 @@ long Console::count_lines(int number, std::string& line) {
     while (!at_end(number)) {
         // at_end has recorded the failure of a channel not open for reading, where the loop
         // would never end.
-        Channel* ch = channel(number);
-        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
+        Channel* ch = reading_channel(number);
+        if (ch == nullptr) return lines;
         lines += ch->skip_plain_lines(std::numeric_limits<long>::max());
         read_line(number, line);
         ++lines;
@@ -411,23 +242,9 @@ long Console::count_lines(int number, std::string& line) {
     return lines;
 }
 
-long Console::read_each_line(int number, std::string& line, const std::function<void(std::string_view)>& each) {
-    long lines = 0;
-    while (!at_end(number)) {
-        // As in count_lines: the loop would never end on a channel not open for reading.
-        Channel* ch = channel(number);
-        if (ch == nullptr || ch->mode() != Channel::Mode::read) return lines;
-        lines += ch->give_lines(each);
-        read_line(number, line);
-        each(line);
-        ++lines;
-    }
-    return lines;
-}
-
 void Console::read_lines(int number, long count, std::string& line) {
     while (count > 0) {
-        if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read)
+        if (Channel* ch = reading_channel(number))
             count -= ch->skip_plain_lines(count - 1);
         // Once a read has failed, every further one fails the same way.
         if (!read_line(number, line)) return;
@@ -435,22 +252,10 @@ void Console::read_lines(int number, long count, std::string& line) {
     }
 }
 
-bool Console::read_char(int number, std::string& byte) {
-    last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
-    char c = 0;
-    if (!ch->read_char(c)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
-    byte.assign(1, c);
-    return true;
-}
-
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
-    last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::read) return fail(kBadFileMode);
+    last_operation_ = kOpReadBytes;
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
     if (!ch->read_through(stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
@@ -461,14 +266,14 @@ bool Console::read_through(int number, char stop, std::string& bytes, std::size_
 }
 
 std::string_view Console::plain_lines(int number) {
-    Channel* ch = channel(number);
-    if (ch == nullptr || ch->mode() != Channel::Mode::read) return {};
+    Channel* ch = reading_channel(number);
+    if (ch == nullptr) return {};
     return ch->plain_lines();
 }
 
 long Console::plain_line_count(int number) {
-    Channel* ch = channel(number);
-    if (ch == nullptr || ch->mode() != Channel::Mode::read) return 0;
+    Channel* ch = reading_channel(number);
+    if (ch == nullptr) return 0;
     return ch->plain_line_count();
 }
 
@@ -483,16 +288,9 @@ bool Console::copy_extent(int from, const LineExtent& extent, bool drop_nul, int
 }
 
 std::string_view Console::peek_bytes(int number) {
-    last_operation_ = kOpReadChar;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return {};
-    }
-    if (ch->mode() != Channel::Mode::read) {
-        fail(kBadFileMode);
-        return {};
-    }
+    last_operation_ = kOpReadBytes;
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return {};
     const std::string_view bytes = ch->buffered();
     if (ch->read_error() != 0) {
         fail(ch->read_error());
@@ -502,20 +300,13 @@ std::string_view Console::peek_bytes(int number) {
 }
 
 void Console::skip_bytes(int number, std::size_t count) {
-    if (Channel* ch = channel(number); ch != nullptr && ch->mode() == Channel::Mode::read) ch->skip(count);
+    if (Channel* ch = reading_channel(number)) ch->skip(count);
 }
 
 bool Console::at_end(int number) {
     last_operation_ = kOpAtEnd;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return false;
-    }
-    if (ch->mode() != Channel::Mode::read) {
-        fail(kBadFileMode);
-        return false;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::read);
+    if (ch == nullptr) return false;
     const bool end = ch->at_end();
     if (end && ch->read_error() != 0) fail(ch->read_error());
     return end;
@@ -523,29 +314,15 @@ bool Console::at_end(int number) {
 
 void Console::write_text(int number, std::string_view text) {
     last_operation_ = kOpWrite;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (ch->mode() != Channel::Mode::write) {
-        fail(kBadFileMode);
-        return;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return;
     if (const int error = ch->write(text)) fail(error);
 }
 
 void Console::write_line(int number, std::string_view text) {
     last_operation_ = kOpWrite;
-    Channel* ch = channel(number);
-    if (ch == nullptr) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    if (ch->mode() != Channel::Mode::write) {
-        fail(kBadFileMode);
-        return;
-    }
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return;
     int error = ch->write(text);
     if (error == 0) error = ch->write("\r\n");
     if (error) fail(error);
@@ -564,53 +341,10 @@ bool Console::close_file(int number) {
 
 bool Console::sync_file(int number) {
     last_operation_ = kOpSync;
-    Channel* ch = channel(number);
-    if (ch == nullptr) return fail(kBadFileNameOrNumber);
-    if (ch->mode() != Channel::Mode::write) return fail(kBadFileMode);
+    Channel* ch = checked_channel(number, Channel::Mode::write);
+    if (ch == nullptr) return false;
     if (const int error = ch->sync()) return fail(error);
     return true;
-}
-
-void Console::delete_file(std::string_view name) {
-    last_operation_ = kOpDelete;
-    if (name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string path = resolve_name(name);
-    NameFacts facts;
-    if (const int error = look_up(path, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (facts.kind == NameFacts::Kind::folder || facts.read_only) {
-        fail(kPathFileAccessError);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = remove_name(path)) fail(error);
-}
-
-void Console::rename_file(std::string_view old_name, std::string_view new_name) {
-    last_operation_ = kOpRename;
-    if (old_name.empty() || new_name.empty()) {
-        fail(kBadFileNameOrNumber);
-        return;
-    }
-    const std::string from = resolve_name(old_name);
-    NameFacts facts;
-    if (const int error = look_up(from, false, facts)) {
-        fail(error);
-        return;
-    }
-    if (open_anywhere(facts.identity)) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
-    if (const int error = rename_to_free_name(from, resolve_name(new_name))) fail(error);
 }
 
 bool Console::lock_file(std::string_view name, double seconds) {
@@ -625,14 +359,11 @@ bool Console::lock_file(std::string_view name, double seconds) {
 
 void Console::open_copy(std::string_view copy_name, int number) {
     last_operation_ = kOpOpenWrite;
-    if (!valid_channel(number) || !rewrite_) {
+    if (!rewrite_) {
         fail(kBadFileNameOrNumber);
         return;
     }
-    if (channel(number) != nullptr) {
-        fail(kFileAlreadyOpen);
-        return;
-    }
+    if (!free_channel(number)) return;
     SystemFile file;
     if (const int error = rewrite_->create_copy(copy_name, file)) {
         fail(error);
@@ -665,8 +396,6 @@ std::string Console::char_of(int n) {
     }
     return std::string(1, static_cast<char>(n));
 }
-
-std::string Console::command_tail() const { return upper_case(trim_left(tail_)); }
 
 double Console::clock_seconds() { return backend_.clock_seconds(); }
 

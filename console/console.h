@@ -26,13 +26,15 @@ class Console {
 public:
     // program_name: the name in capitals for the failure report ("ZASKCFG").
     // tail: what followed the program name on the command line, as typed.
-    Console(Backend& backend, std::string program_name, std::string tail);
+    // scan_path: the instructions the scans of the files read go through their bytes with:
+    // the widest the processor has, unless the tests ask for another.
+    Console(Backend& backend, std::string program_name, std::string tail,
+            ScanPath scan_path = fastest_scan_path());
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
     // Screen.
-    void reset_screen();
     void clear_screen();
     void set_colour(int foreground, int background);
     // Each argument may be omitted; see move_cursor's forms in the callers.
@@ -57,10 +59,6 @@ public:
     long count_lines(int channel, std::string& line);
     // What read_line(channel, line) `count` times over gives, the same way.
     void read_lines(int channel, long count, std::string& line);
-    // What `while (!at_end(channel)) { read_line(channel, line); each(line); ++n; }` does, n
-    // returned, without a copy of each line: `each` may be given a view into the buffer,
-    // which lasts until it returns.
-    long read_each_line(int channel, std::string& line, const std::function<void(std::string_view)>& each);
     // The whole lines already buffered that read_line would take without a look at their
     // bytes: each CR in them ends a line (with the LF right after it), and they hold no NUL
     // and no other LF. The last line buffered is never among them, so read_line always
@@ -70,24 +68,17 @@ public:
     std::string_view plain_lines(int channel);
     // How many lines plain_lines holds now, counted once.
     long plain_line_count(int channel);
-    // The instructions the scans of the files read go through their bytes with: the widest
-    // the processor has, unless another is asked for (the tests go through each of them).
-    // For the channels open now and those opened later.
-    void use_scan_path(ScanPath path);
-    ScanPath scan_path() const { return scan_path_; }
-    bool read_char(int channel, std::string& byte);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
-    // file: what read_char would give byte by byte, no more than `most` of them kept;
-    // `extent` (when given) says where all of them stand in the file. On failure nothing is
-    // appended.
+    // file, no more than `most` of them kept; `extent` (when given) says where all of them
+    // stand in the file. On failure nothing is appended.
     bool read_through(int channel, char stop, std::string& bytes, std::size_t most = kWholeLine,
                       LineExtent* extent = nullptr);
     // Writes to channel `to` what an extent of the file open on channel `from` holds (NULs
     // dropped when asked), without moving where `from` reads next.
     bool copy_extent(int from, const LineExtent& extent, bool drop_nul, int to);
     // The next bytes of a channel open for reading that are already buffered, without taking
-    // them (empty at the end, or on a failure, which is recorded); skip_bytes takes count of
-    // them, as read_char would one by one. The view lasts until the next operation on the channel.
+    // them (empty at the end, or on a failure, which is recorded); skip_bytes takes `count`
+    // of them. The view lasts until the next operation on the channel.
     std::string_view peek_bytes(int channel);
     void skip_bytes(int channel, std::size_t count);
     bool at_end(int channel);
@@ -95,8 +86,6 @@ public:
     void write_line(int channel, std::string_view text);
     // False when the file's last bytes could not be written (the failure is recorded).
     bool close_file(int channel);
-    void delete_file(std::string_view name);
-    void rename_file(std::string_view old_name, std::string_view new_name);
     // Writes out a channel open for writing and makes its bytes durable on disk.
     bool sync_file(int channel);
     // The rewrite of a file in one step: lock_file takes the file's lock before the file is
@@ -119,7 +108,6 @@ public:
     std::string char_of(int n);
 
     // Program.
-    std::string command_tail() const;
     // The command line after the program name exactly as typed (case kept).
     const std::string& raw_tail() const { return tail_; }
     double clock_seconds();
@@ -131,24 +119,28 @@ public:
 
     // Error trap.
     void install_error_trap() { trap_ = true; }
-    bool trap_installed() const { return trap_; }
     int error_number() const { return error_; }
     void set_error_number(int number) { error_ = number; }
+
+    const Screen& screen() const { return screen_; }
+
+private:
+    std::string typed_answer();
     // Records a failure, or, without a trap, reports it and ends the program.
     // Returns false so callers can write `return fail(...)`.
     bool fail(int number);
-
-    const Screen& screen() const { return screen_; }
-    Backend& backend() { return backend_; }
-
-private:
-    struct Edit;
-    std::string edit_answer();
     [[noreturn]] void report_failure(int number);
     void changed();
     void wait_flush();
     Key wait_key();
     Channel* channel(int number);
+    // The channel open in `mode`; nullptr once the failure (no such channel, another
+    // mode) is recorded.
+    Channel* checked_channel(int number, Channel::Mode mode);
+    // The channel open for reading, or nullptr; nothing is recorded.
+    Channel* reading_channel(int number);
+    // True when a file can be opened on the channel; otherwise the failure is recorded.
+    bool free_channel(int number);
     bool valid_channel(int number) const { return number >= 1 && number <= 255; }
     bool open_anywhere(const FileIdentity& id) const;
 
@@ -164,7 +156,7 @@ private:
     std::uint32_t random_state_ = 0x50000u;
     int last_operation_ = 0;
     std::string line_scratch_;
-    ScanPath scan_path_ = fastest_scan_path();
+    ScanPath scan_path_;
 };
 
 // Runs a program on a console of the backend until it ends, the last screen left on view;

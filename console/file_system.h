@@ -35,11 +35,6 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts);
 // else a file of the same name in another letter case in that folder, else the name.
 std::string resolve_name(std::string_view name);
 
-// Removes a name (a link itself, never what it leads to); 0 or the error number.
-int remove_name(const std::string& path);
-// Gives a file a new name that nothing has yet; 0 or the error number (58 when taken).
-int rename_to_free_name(const std::string& from, const std::string& to);
-
 // An open file that closes itself.
 class SystemFile {
 public:

@@ -68,12 +68,6 @@ int Channel::peek() {
 
 bool Channel::at_end() { return peek() < 0; }
 
-bool Channel::read_char(char& byte) {
-    if (peek() < 0) return false;
-    byte = buffer_[position_++];
-    return true;
-}
-
 void Channel::find_plain_lines(bool count) {
     plain_known_ = true;
     plain_from_ = plain_end_ = position_;
@@ -136,18 +130,6 @@ long Channel::skip_plain_lines(long most) {
     plain_count_ = count - most;
     plain_count_at_ = position_;
     return most;
-}
-
-long Channel::give_lines(const std::function<void(std::string_view)>& each) {
-    long given = 0;
-    for (std::string_view lines = plain_lines(); !lines.empty(); lines = plain_lines()) {
-        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
-        position_ += length + 1;
-        if (buffer_[position_] == 10) ++position_;
-        each(lines.substr(0, length));
-        ++given;
-    }
-    return given;
 }
 
 bool Channel::read_through(char stop, std::string& bytes, std::size_t most, LineExtent* extent) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -49,15 +48,14 @@ public:
     // The line, of which `line` keeps no more than `most` bytes; `extent` (when given) says
     // where all of the line stands in the file.
     bool read_line(std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
-    bool read_char(char& byte);
-    // Appends the bytes up to and including the next `stop` byte, or up to the end; what
-    // read_char gives byte by byte, in one call. No more than `most` of them are appended;
+    // Appends the bytes up to and including the next `stop` byte, or up to the end. No
+    // more than `most` of them are appended;
     // `extent` (when given) says where all of them stand in the file.
     bool read_through(char stop, std::string& bytes, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
     // Writes to `out` the bytes of the file that the extent names, without their NULs
     // when asked, in pieces, and without moving where reading goes on. 0 or the error number.
     int copy_extent(const LineExtent& extent, bool drop_nul, Channel& out);
-    // The bytes read_char would give next that are already buffered (reading more when none
+    // The next bytes that are already buffered (reading more when none
     // are), without taking them: empty only at the end. skip() then takes some of them.
     std::string_view buffered();
     void skip(std::size_t count);
@@ -71,9 +69,6 @@ public:
     long plain_line_count();
     // Takes up to `most` of those lines, as read_line would one by one; returns how many.
     long skip_plain_lines(long most);
-    // Hands over those lines as read_line would give them, each a view that lasts until
-    // `each` returns. Returns how many it handed over.
-    long give_lines(const std::function<void(std::string_view)>& each);
     // The error number of a failed read of the file (0 when none): the end of the data
     // that read_line and at_end see is then not the end of the file.
     int read_error() const { return read_error_; }

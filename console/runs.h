@@ -9,8 +9,8 @@
 namespace console {
 
 struct Run {
-    int foreground;
-    int background;
+    Colour foreground;
+    Colour background;
     std::string_view text;
 };
 

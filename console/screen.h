@@ -13,6 +13,27 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr int kScrollRows = 24;  // rows 1-24 scroll, row 25 never moves
 
+// The sixteen colours of the PC palette by their numbers, as set_colour and the coloured
+// runs take them. A background shows only as the colour of its low three bits.
+enum Colour : int {
+    black,
+    blue,
+    green,
+    cyan,
+    red,
+    magenta,
+    brown,
+    grey,
+    dark_grey,
+    light_blue,
+    light_green,
+    light_cyan,
+    light_red,
+    light_magenta,
+    yellow,
+    white,
+};
+
 struct Cell {
     unsigned char byte = ' ';
     std::uint8_t foreground = 7;  // 0-31 (16-31 blink)

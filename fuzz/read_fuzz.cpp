@@ -5,14 +5,15 @@
 // it); the file is the filler and the rest of the input. The byte scans go the path (portable,
 // SSE2, or AVX2 where the processor has it) drawn from the file. With M the file up to its
 // first Ctrl-Z:
-//  - read_char until at_end gives exactly M; then read_char fails with error 62 and leaves
-//    its variable as it was, and at_end stays true;
+//  - peek_bytes with skip_bytes of a byte at a time until at_end gives exactly M; then
+//    read_through fails with error 62 and leaves its variable as it was, and at_end stays
+//    true;
 //  - read_line until at_end gives lines that, joined with their ends, are M: each line's
 //    bytes in order with NUL bytes dropped from anywhere in it, no CR in a line except right
 //    after a LF of the line, each line ended by a CR (with one LF right after it taken
 //    along) that does not follow a LF of the line, and only the last line ended by the end
 //    of M instead; then read_line fails with error 62 and leaves its variable as it was;
-//  - read_char, read_line, read_through, peek_bytes with skip_bytes and at_end mixed in an
+//  - read_line, read_through, peek_bytes with skip_bytes and at_end mixed in an
 //    order drawn from the input each give what the rules give at that point of M;
 //  - the random match's search of the whole file, a read buffer at a time, finds the lines
 //    (and counts the lines) that read_line, lower_case and find_text find line by line, for
@@ -74,8 +75,8 @@ void check_nothing_left(console::Console& con, int channel, const Context& conte
     expect(con.at_end(channel), [&] { return "at_end is not true at the end" + context(); });
     std::string kept = "kept";
     con.set_error_number(0);
-    expect(!con.read_char(channel, kept) && con.error_number() == 62 && kept == "kept",
-           [&] { return "read_char at the end did not fail with 62 and leave its variable" + context(); });
+    expect(!con.read_through(channel, '\r', kept) && con.error_number() == 62 && kept == "kept",
+           [&] { return "read_through at the end did not fail with 62 and leave its variable" + context(); });
     con.set_error_number(0);
     expect(!con.read_line(channel, kept) && con.error_number() == 62 && kept == "kept",
            [&] { return "read_line at the end did not fail with 62 and leave its variable" + context(); });
@@ -86,14 +87,14 @@ void check_nothing_left(console::Console& con, int channel, const Context& conte
 void by_chars(console::Console& con, std::string_view m, const Context& context) {
     con.open_read(kName, 1);
     std::string got;
-    std::string byte;
     while (!con.at_end(1)) {
-        expect(con.read_char(1, byte) && byte.size() == 1,
-               [&] { return "read_char failed before at_end" + context(); });
-        got += byte;
-        expect(got.size() <= m.size(), [&] { return "read_char gave more than the file holds" + context(); });
+        const std::string_view next = con.peek_bytes(1);
+        expect(!next.empty(), [&] { return "peek_bytes showed nothing before at_end" + context(); });
+        got += next.front();
+        con.skip_bytes(1, 1);
+        expect(got.size() <= m.size(), [&] { return "peek_bytes gave more than the file holds" + context(); });
     }
-    expect(got == m, [&] { return "read_char gave " + shown(got) + context(); });
+    expect(got == m, [&] { return "peek_bytes gave " + shown(got) + context(); });
     check_nothing_left(con, 1, context);
     con.close_file(1);
 }
@@ -156,18 +157,8 @@ void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const 
         };
         con.set_error_number(0);
         const bool left = pos < m.size();
-        switch (draw.next(5)) {
+        switch (draw.next(4)) {
         case 0: {
-            trail += 'c';
-            std::string byte = "kept";
-            const bool ok = con.read_char(3, byte);
-            expect(ok == left, [&] { return where("read_char succeeded or failed wrongly"); });
-            expect(ok ? byte == std::string(1, m[pos]) : byte == "kept" && con.error_number() == 62,
-                   [&] { return where("read_char gave " + shown(byte)); });
-            if (ok) ++pos;
-            break;
-        }
-        case 1: {
             trail += 'l';
             std::string line = "kept";
             const bool ok = con.read_line(3, line);
@@ -185,7 +176,7 @@ void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const 
             });
             break;
         }
-        case 2: {
+        case 1: {
             const char stop = draw.next(2) == 0 ? '\r' : static_cast<char>(draw.next(256));
             trail += 't';
             std::string bytes = "kept";
@@ -203,7 +194,7 @@ void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const 
             pos = end;
             break;
         }
-        case 3: {
+        case 2: {
             trail += 'p';
             const std::string_view view = con.peek_bytes(3);
             expect(view.empty() != left && view == m.substr(pos, view.size()),
@@ -223,7 +214,8 @@ void mixed(console::Console& con, std::string_view m, std::uint64_t seed, const 
     con.close_file(3);
 }
 
-void searched(console::Console& con, std::string_view m, std::uint64_t seed, const Context& context) {
+void searched(console::Console& con, console::ScanPath path, std::string_view m, std::uint64_t seed,
+              const Context& context) {
     if (m.empty()) return;
     // A text that stands in the file, often with its letters in the other case.
     Draw draw{seed};
@@ -242,7 +234,7 @@ void searched(console::Console& con, std::string_view m, std::uint64_t seed, con
     con.close_file(4);
     const auto where = [&](const std::string& what) { return what + "\n  text " + shown(text) + context(); };
 
-    const picker::SearchText wanted(text, con.scan_path());
+    const picker::SearchText wanted(text, path);
     picker::MatchTable all(lines.size() + 2);
     long counter = 1;
     line = "kept";
@@ -284,12 +276,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Context context{file};
 
     console::HeadlessBackend keys;
-    console::Console con(keys, "READ", "");
+    const auto path = static_cast<console::ScanPath>(hash_of(file) % 3);
+    console::Console con(keys, "READ", "", path);
     con.install_error_trap();
-    con.use_scan_path(static_cast<console::ScanPath>(hash_of(file) % 3));
     by_chars(con, m, context);
     by_lines(con, m, context);
     mixed(con, m, hash_of(file), context);
-    searched(con, m, hash_of(file) ^ 0x9E3779B97F4A7C15ull, context);
+    searched(con, path, m, hash_of(file) ^ 0x9E3779B97F4A7C15ull, context);
     return 0;
 }

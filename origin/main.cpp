@@ -1,5 +1,5 @@
-#include "picker/message.h"
 #include "origin/zaskline.h"
+#include "picker/run.h"
 
 namespace {
 

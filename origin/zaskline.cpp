@@ -13,6 +13,8 @@
 
 namespace origin {
 
+using enum console::Colour;
+
 namespace {
 
 constexpr int kList = 1;  // whichever list is open, later timed.msg
@@ -62,7 +64,6 @@ public:
         copy.write_line(following.text);
         return picker::Next::next_line;
     }
-
 
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
@@ -124,7 +125,6 @@ void ZaskLine::run() {
 void ZaskLine::start_pass() {
     con_.install_error_trap();
     con_.clear_screen();
-    con_.reset_screen();
     random_mode_ = RandomMode::none;
     list_search_choice_ = ListSearch::show_all;
     address_phase_ = false;
@@ -151,7 +151,7 @@ void ZaskLine::open_origin_list() {
     con_.clear_screen();
     if (random_mode_ != RandomMode::none) return;
     con_.clear_screen();
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
 }
 
 void ZaskLine::list_search_prompt() {
@@ -170,16 +170,16 @@ bool ZaskLine::random_pick() {
     for (;;) {
         con_.clear_screen();
         con_.print_line();
-        con_.set_colour(7, 0);
+        con_.set_colour(grey, black);
         if (random_mode_ != RandomMode::random_match) break;
         con_.print_line(" Enter search string for a random match");
-        con_.set_colour(14, 0);
+        con_.set_colour(yellow, black);
         con_.print_line();
         random_search_text_ = picker::search_answer(con_, std::nullopt);
         random_search_flag_ = true;
         if (!random_search_text_.empty()) break;
     }
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.clear_screen();
 
     std::string line;
@@ -201,7 +201,7 @@ void ZaskLine::pick_banner() {
     con_.close_file(kList);
     con_.print_line();
     con_.print_line();
-    console::print_runs(con_, {{12, 0, " \xAF"}, {15, 0, "\xAF"}, {9, 0, "\xAF "}, {7, 0, text}});
+    console::print_runs(con_, {{light_red, black, " \xAF"}, {white, black, "\xAF"}, {light_blue, black, "\xAF "}, {grey, black, text}});
     con_.print_line();
     con_.pause(2);
 }
@@ -231,14 +231,14 @@ bool ZaskLine::list_page() {
 void ZaskLine::page_top() { con_.clear_screen(); }
 
 void ZaskLine::entry(long number, std::string_view text) {
-    console::print_runs(con_, {{13, 0, console::number_to_text(static_cast<double>(number))}, {14, 0, " - "}, {15, 0, text}});
+    console::print_runs(con_, {{light_magenta, black, console::number_to_text(static_cast<double>(number))}, {yellow, black, " - "}, {white, black, text}});
     con_.print_line();
 }
 
 double ZaskLine::number_prompt() {
     con_.print_line(" ");
-    console::print_runs(con_, {{15, 1, "Choose a number, or [enter] for more > "}, {7, 0, " "}});
-    con_.set_colour(15, 0);
+    console::print_runs(con_, {{white, blue, "Choose a number, or [enter] for more > "}, {grey, black, " "}});
+    con_.set_colour(white, black);
     return con_.prompt_number();
 }
 
@@ -262,10 +262,10 @@ void ZaskLine::compose_origin_line() {
 
 bool ZaskLine::confirmation() {
     con_.clear_screen();
-    con_.set_colour(15, 0);
+    con_.set_colour(white, black);
     con_.print_line(origin_line_);
     con_.print_line();
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.print_line();
     con_.move_cursor(5, 1);
     return picker::okay_question(con_, 5, true);
@@ -294,10 +294,10 @@ void ZaskLine::place_origin() {
 void ZaskLine::see_again_question() {
     con_.close_file(kList);
     con_.clear_screen();
-    con_.set_colour(15, 1);
+    con_.set_colour(white, blue);
     con_.print_line();
-    console::print_runs(con_, {{15, 1, " Would you like to see the list again? "}, {13, 0, " > "}});
-    con_.set_colour(7, 0);
+    console::print_runs(con_, {{white, blue, " Would you like to see the list again? "}, {light_magenta, black, " > "}});
+    con_.set_colour(grey, black);
     const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
     if (answer != "Y") program_end();
     address_phase_ = false;
@@ -317,7 +317,7 @@ void ZaskLine::error_screen() {
 }
 
 void ZaskLine::program_end() {
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.end_program();
 }
 

@@ -6,6 +6,8 @@
 
 namespace picker {
 
+using enum console::Colour;
+
 namespace {
 
 constexpr std::string_view kHint = "  Highlight desired option and [ENTER]";
@@ -25,12 +27,12 @@ int option_menu(console::Console& con, const std::array<std::string, 4>& labels)
     const std::string down = con.char_of(0) + static_cast<char>(console::ScanCode::down);
     const std::string enter = con.char_of(13);
 
-    con.set_colour(7, 0);
+    con.set_colour(grey, black);
     con.print_line();
     for (const auto& label : labels) con.print_line("  " + label);
-    con.set_colour(9, 0);
+    con.set_colour(light_blue, black);
     con.print_line(ruler());
-    con.set_colour(7, 0);
+    con.set_colour(grey, black);
     con.print_line();
     con.print_line(kHint);
 
@@ -41,16 +43,16 @@ int option_menu(console::Console& con, const std::array<std::string, 4>& labels)
         con.move_cursor(row, 2, 0, 31, 31);
         // In the colour left in force, so the bar's first cell turns blue on the next round.
         con.print_text(" ");
-        con.set_colour(15, 1);
+        con.set_colour(white, blue);
         con.print_line(label);
         const std::string key = con.poll_key();
         if (key == enter) {
             con.move_cursor(15, 3);
-            con.set_colour(7, 0);
+            con.set_colour(grey, black);
             return item;
         }
         if (key == down || key == up) {
-            con.set_colour(7, 0);
+            con.set_colour(grey, black);
             con.move_cursor(row, 2);
             con.print_line(" " + label);
             item = key == down ? item % kItems + 1 : (item + kItems - 2) % kItems + 1;

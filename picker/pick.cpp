@@ -4,6 +4,8 @@
 
 namespace picker {
 
+using enum console::Colour;
+
 namespace {
 
 // Full rows of dots: a piece of them printed at the start of a row (or with the row just
@@ -13,7 +15,7 @@ const std::string kDotRows(24 * console::kColumns, '.');
 // `count` brown dots, laid out as that many prints of one dot would lay them out.
 void print_dots(console::Console& con, long count) {
     if (count <= 0) return;
-    con.set_colour(6, 0);
+    con.set_colour(brown, black);
     while (count > 0) {
         const int column = con.screen().column();
         // In the middle of a row, no more than its rest: a longer text would start a new row.
@@ -23,7 +25,7 @@ void print_dots(console::Console& con, long count) {
         con.print_text(std::string_view(kDotRows).substr(0, static_cast<std::size_t>(piece)));
         count -= piece;
     }
-    con.set_colour(7, 0);
+    con.set_colour(grey, black);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "picker/message.h"
+#include "picker/run.h"
 #include "tagline/zasktag.h"
 
 namespace {

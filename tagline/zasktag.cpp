@@ -13,6 +13,8 @@
 
 namespace tagline {
 
+using enum console::Colour;
+
 namespace {
 
 constexpr int kList = 1;  // zasktag.ini, then the tagline list
@@ -60,7 +62,6 @@ public:
         if (!following.text.empty()) copy.write_line(following.text);
         return picker::Next::end_scan;
     }
-
 
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
@@ -117,9 +118,8 @@ void ZaskTag::run() {
     Restart restart = Restart::full_restart;
     for (;;) {
         if (restart == Restart::full_restart) {
-            con_.reset_screen();
             con_.install_error_trap();
-            con_.set_colour(15, 0);
+            con_.set_colour(white, black);
         }
         // settings_restart: the settings are read again and the list opened again.
         read_settings();
@@ -193,14 +193,14 @@ void ZaskTag::random_selection() {
         con_.clear_screen();
         header_line();
         con_.print_line();
-        con_.set_colour(7, 0);
+        con_.set_colour(grey, black);
         if (mode_ != random_match) break;
         con_.print_line(" Enter a search string for a random match");
         con_.print_line();
         search_text_ = picker::search_answer(con_, 5);
         if (!search_text_.empty()) break;
     }
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.print_line();
     con_.clear_screen();
 
@@ -215,8 +215,8 @@ void ZaskTag::random_selection() {
     header_line();
     con_.print_line();
     // Background 8 shows as black.
-    console::print_runs(con_, {{12, 8, "\xAF"}, {15, 8, "\xAF"}, {9, 8, "\xAF"}, {15, 0, " Choosing a random tagline "}});
-    con_.set_colour(7, 0);
+    console::print_runs(con_, {{light_red, dark_grey, "\xAF"}, {white, dark_grey, "\xAF"}, {light_blue, dark_grey, "\xAF"}, {white, black, " Choosing a random tagline "}});
+    con_.set_colour(grey, black);
 }
 
 void ZaskTag::paged_list() {
@@ -230,7 +230,7 @@ void ZaskTag::paged_list() {
             search_text_ = picker::search_answer(con_, 6);
             if (search_text_.empty()) continue;
         }
-        con_.set_colour(7, 0);
+        con_.set_colour(grey, black);
         list_begun_ = true;
     }
     // The notice stands in for an empty line, so a search for a word of it lists them.
@@ -241,23 +241,23 @@ void ZaskTag::paged_list() {
 
 void ZaskTag::page_top() {
     con_.clear_screen();
-    con_.set_colour(15, 0);
+    con_.set_colour(white, black);
     con_.print_text("     ");
     header_line();
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.print_line();
 }
 
 void ZaskTag::entry(long number, std::string_view text) {
-    console::print_runs(con_, {{15, 1, std::to_string(number)}, {13, 0, " - "}, {7, 0, text}});
+    console::print_runs(con_, {{white, blue, std::to_string(number)}, {light_magenta, black, " - "}, {grey, black, text}});
     con_.print_line();
 }
 
 void ZaskTag::page_end() { con_.print_line(); }
 
 double ZaskTag::number_prompt() {
-    console::print_runs(con_, {{15, 1, "Choose a number, or [enter] for more "}, {14, 0, " > "}});
-    con_.set_colour(15, 0);
+    console::print_runs(con_, {{white, blue, "Choose a number, or [enter] for more "}, {yellow, black, " > "}});
+    con_.set_colour(white, black);
     return con_.prompt_number();
 }
 
@@ -273,7 +273,7 @@ void ZaskTag::show_chosen_line() {
         con_.print_line();
     }
     chosen_tagline_ = std::string(kTaglinePrefix) + line_text_;
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.print_line();
     con_.print_line(chosen_tagline_);
     con_.close_file(kList);
@@ -285,8 +285,8 @@ bool ZaskTag::confirmation_prompt() { return picker::okay_question(con_, std::nu
 void ZaskTag::see_again_question() {
     for (;;) {
         con_.clear_screen();
-        console::print_runs(con_, {{15, 1, "Would you like to see the list again? (y/n) "}, {14, 0, " > "}});
-        con_.set_colour(7, 0);
+        console::print_runs(con_, {{white, blue, "Would you like to see the list again? (y/n) "}, {yellow, black, " > "}});
+        con_.set_colour(grey, black);
         const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
         if (answer == "Y") {
             con_.close_file(kList);
@@ -325,12 +325,12 @@ void ZaskTag::insert_tagline() {
 }
 
 void ZaskTag::orderly_end() {
-    con_.set_colour(7, 0);
+    con_.set_colour(grey, black);
     con_.end_program();
 }
 
 void ZaskTag::header_line() {
-    console::print_runs(con_, {{15, 0, possessive_}, {10, 0, kTitle}, {15, 0, kVersion}});
+    console::print_runs(con_, {{white, black, possessive_}, {light_green, black, kTitle}, {white, black, kVersion}});
     con_.print_line();
 }
 

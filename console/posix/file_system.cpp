@@ -210,21 +210,6 @@ std::string resolve_name(std::string_view name) {
     return slash == std::string::npos ? found : given.substr(0, slash + 1) + found;
 }
 
-int remove_name(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : open_error(errno, path, false); }
-
-int rename_to_free_name(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return kFileAlreadyExists;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the no-replace flag: the name was checked free above.
-        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-        error = errno;
-    }
-    return rename_error(error, to);
-}
-
 // ---- open files ---------------------------------------------------------------------
 
 int SystemFile::open(const std::string& path, Mode mode, SystemFile& out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "console/posix/signals.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminfo.h"
 #include "console/text.h"
@@ -50,7 +51,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     }
     // Ended because a signal asked: the channels are closed and written, the terminal is
     // given back, and the program ends as the signal says.
-    if (const int sig = TerminalBackend::ending_signal()) TerminalBackend::end_with(sig);
+    if (const int sig = ending_signal()) raise_with_default(sig);
     return status;
 }
 

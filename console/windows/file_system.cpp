@@ -236,17 +236,6 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts) {
 
 std::string resolve_name(std::string_view name) { return std::string(name); }
 
-int remove_name(const std::string& path) {
-    return ::DeleteFileW(wide(path).c_str()) != 0 ? 0 : open_error(::GetLastError(), false);
-}
-
-int rename_to_free_name(const std::string& from, const std::string& to) {
-    if (::GetFileAttributesW(wide(to).c_str()) != INVALID_FILE_ATTRIBUTES) return kFileAlreadyExists;
-    // Without the flag that replaces: a name that came meanwhile is not replaced either.
-    if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0) return 0;
-    return rename_error(::GetLastError());
-}
-
 // ---- open files ---------------------------------------------------------------------
 
 int SystemFile::open(const std::string& path, Mode mode, SystemFile& out) {

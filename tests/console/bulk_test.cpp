@@ -1,4 +1,4 @@
-// Files read and written in bulk: count_lines, read_lines, read_each_line and read_line on
+// Files read and written in bulk: count_lines, read_lines and read_line on
 // files of many buffers give the lines the rules of the PC text file give, on every path of
 // the byte scans, and big and small writes mixed keep every byte in order.
 #include <gtest/gtest.h>
@@ -108,57 +108,48 @@ TEST_F(BulkTest, EveryWayOfReadingGivesTheLinesOfTheRules) {
         for (const Case& c : cases()) {
             SCOPED_TRACE(console::scan_path_name(path));
             SCOPED_TRACE(c.name);
-            con.use_scan_path(path);
+            console::Console reader{keys, "TEST", "", path};
+            reader.install_error_trap();
             write_file("list.txt", c.bytes);
             const std::vector<std::string> want = model_lines(c.bytes);
-            con.set_error_number(0);
 
-            con.open_read("list.txt", 1);
+            reader.open_read("list.txt", 1);
             std::vector<std::string> got;
             std::string line;
-            while (!con.at_end(1)) {
-                ASSERT_TRUE(con.read_line(1, line));
+            while (!reader.at_end(1)) {
+                ASSERT_TRUE(reader.read_line(1, line));
                 got.push_back(line);
             }
-            con.close_file(1);
+            reader.close_file(1);
             EXPECT_EQ(got, want);
 
-            con.open_read("list.txt", 1);
+            reader.open_read("list.txt", 1);
             line = "kept";
-            EXPECT_EQ(con.count_lines(1, line), static_cast<long>(want.size()));
+            EXPECT_EQ(reader.count_lines(1, line), static_cast<long>(want.size()));
             EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-            con.close_file(1);
-
-            con.open_read("list.txt", 1);
-            line = "kept";
-            got.clear();
-            EXPECT_EQ(con.read_each_line(1, line, [&](std::string_view text) { got.emplace_back(text); }),
-                      static_cast<long>(want.size()));
-            EXPECT_EQ(got, want);
-            EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-            con.close_file(1);
+            reader.close_file(1);
 
             // A row of dots at a time, as the pickers fetch a line.
             for (const long chunk : {1L, 37L, 80L, 5000L}) {
                 SCOPED_TRACE(chunk);
-                con.open_read("list.txt", 1);
+                reader.open_read("list.txt", 1);
                 long taken = 0;
                 while (taken + chunk <= static_cast<long>(want.size())) {
-                    con.read_lines(1, chunk, line);
+                    reader.read_lines(1, chunk, line);
                     taken += chunk;
                     ASSERT_EQ(line, want[static_cast<std::size_t>(taken - 1)]);
                 }
-                con.close_file(1);
+                reader.close_file(1);
             }
-            EXPECT_EQ(con.error_number(), 0);
+            EXPECT_EQ(reader.error_number(), 0);
 
             // Past the end: the last line read stays, and the failure is recorded.
-            con.open_read("list.txt", 1);
+            reader.open_read("list.txt", 1);
             line = "kept";
-            con.read_lines(1, static_cast<long>(want.size()) + 5, line);
+            reader.read_lines(1, static_cast<long>(want.size()) + 5, line);
             EXPECT_EQ(line, want.empty() ? "kept" : want.back());
-            EXPECT_EQ(con.error_number(), 62);
-            con.close_file(1);
+            EXPECT_EQ(reader.error_number(), 62);
+            reader.close_file(1);
         }
     }
 }
@@ -170,16 +161,17 @@ TEST_F(BulkTest, PlainLinesTakenWholeGiveTheLinesOfTheRules) {
         for (const Case& c : cases()) {
             SCOPED_TRACE(console::scan_path_name(path));
             SCOPED_TRACE(c.name);
-            con.use_scan_path(path);
+            console::Console reader{keys, "TEST", "", path};
+            reader.install_error_trap();
             write_file("list.txt", c.bytes);
             const std::vector<std::string> want = model_lines(c.bytes);
-            con.open_read("list.txt", 1);
+            reader.open_read("list.txt", 1);
             std::vector<std::string> got;
             long viewed = 0;
             std::string line;
-            while (!con.at_end(1)) {
-                const std::string_view lines = con.plain_lines(1);
-                ASSERT_EQ(con.plain_line_count(1), static_cast<long>(console::portable::count_crs(lines)));
+            while (!reader.at_end(1)) {
+                const std::string_view lines = reader.plain_lines(1);
+                ASSERT_EQ(reader.plain_line_count(1), static_cast<long>(console::portable::count_crs(lines)));
                 for (std::size_t at = 0; at < lines.size();) {
                     const std::size_t cr = lines.find('\r', at);
                     ASSERT_NE(cr, std::string_view::npos) << "a view that does not end with a line end";
@@ -187,11 +179,11 @@ TEST_F(BulkTest, PlainLinesTakenWholeGiveTheLinesOfTheRules) {
                     at = cr + 1 + (cr + 1 < lines.size() && lines[cr + 1] == '\n' ? 1 : 0);
                     ++viewed;
                 }
-                con.skip_bytes(1, lines.size());
-                ASSERT_TRUE(con.read_line(1, line));
+                reader.skip_bytes(1, lines.size());
+                ASSERT_TRUE(reader.read_line(1, line));
                 got.push_back(line);
             }
-            con.close_file(1);
+            reader.close_file(1);
             EXPECT_EQ(got, want);
             // Plain lists are taken in views, not a line at a time.
             if (std::string_view(c.name) == "CrLf") {

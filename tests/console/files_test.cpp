@@ -57,19 +57,6 @@ TEST_F(FilesTest, ReadingPastTheEndFailsWith62AndKeepsTheVariable) {
     EXPECT_EQ(con.error_number(), 62);
     EXPECT_EQ(line, "kept");
     con.close_file(1);
-
-    write_file("c.txt", "\r\n");
-    con.open_read("c.txt", 1);
-    std::string byte = "k";
-    ASSERT_TRUE(con.read_char(1, byte));
-    EXPECT_EQ(byte, "\r");
-    ASSERT_TRUE(con.read_char(1, byte));
-    EXPECT_EQ(byte, "\n");
-    EXPECT_TRUE(con.at_end(1));
-    con.set_error_number(0);
-    EXPECT_FALSE(con.read_char(1, byte));
-    EXPECT_EQ(con.error_number(), 62);
-    EXPECT_EQ(byte, "\n");
 }
 
 TEST_F(FilesTest, AtEndIsTrueAfterTheLastLineWithOrWithoutItsLineEnd) {
@@ -160,10 +147,6 @@ TEST_F(FilesTest, ErrorNumbersFromRealFailures) {
         {"EmptyName", [&] { con.open_read("", 1); }, 52},
         {"ChannelOutOfRange", [&] { con.open_read("exists.txt", 256); }, 52},
         {"ChannelNotOpen", [&] { con.read_line(9, line); }, 52},
-        {"DeleteMissing", [&] { con.delete_file("missing.txt"); }, 53},
-        {"DeleteReadOnly", [&] { con.delete_file("ro.txt"); }, 75},
-        {"RenameMissing", [&] { con.rename_file("missing.txt", "new.txt"); }, 53},
-        {"RenameOntoExisting", [&] { con.rename_file("exists.txt", "ro.txt"); }, 58},
         {"CharOfOutOfRange", [&] { con.char_of(256); }, 5},
     };
     for (const auto& c : cases) {
@@ -184,32 +167,18 @@ TEST_F(FilesTest, OpenFilesAreGuarded) {
     EXPECT_EQ(con.error_number(), 0);
     con.open_read("a.txt", 1);
     EXPECT_EQ(con.error_number(), 55);
-    for (auto op : {+[](Console& c) { c.open_write("a.txt", 2); }, +[](Console& c) { c.delete_file("a.txt"); },
-                    +[](Console& c) { c.rename_file("a.txt", "b.txt"); }}) {
-        con.set_error_number(0);
-        op(con);
-        EXPECT_EQ(con.error_number(), 55);
-    }
+    con.set_error_number(0);
+    con.open_write("a.txt", 2);
+    EXPECT_EQ(con.error_number(), 55);
     EXPECT_EQ(read_file("a.txt"), "x");
-    std::string byte;
+    std::string line;
     con.open_write("w.txt", 2);
     con.set_error_number(0);
-    con.read_char(2, byte);
+    con.read_line(2, line);
     EXPECT_EQ(con.error_number(), 54);
     con.set_error_number(0);
     con.write_text(1, "no");
     EXPECT_EQ(con.error_number(), 54);
-}
-
-TEST_F(FilesTest, RenameAndDelete) {
-    write_file("old.txt", "data");
-    con.rename_file("old.txt", "new.txt");
-    EXPECT_EQ(con.error_number(), 0);
-    EXPECT_EQ(read_file("new.txt"), "data");
-    EXPECT_FALSE(testing_support::file_exists("old.txt"));
-    con.delete_file("new.txt");
-    EXPECT_EQ(con.error_number(), 0);
-    EXPECT_FALSE(testing_support::file_exists("new.txt"));
 }
 
 TEST_F(FilesTest, NamesInAnotherCaseAreFound) {

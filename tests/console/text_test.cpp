@@ -65,10 +65,9 @@ TEST(Strings, CaseTrimFindAndParts) {
     EXPECT_EQ(right_part("", 1), "");
 }
 
-TEST(Program, CommandTailIsTrimmedOnTheLeftAndInCapitals) {
+TEST(Program, TheTailIsKeptAsTyped) {
     HeadlessBackend keys;
     Console con{keys, "T", "  mine.lin  "};
-    EXPECT_EQ(con.command_tail(), "MINE.LIN  ");
     EXPECT_EQ(con.raw_tail(), "  mine.lin  ");
 }
 

@@ -76,7 +76,7 @@ TEST(Search, AgreesWithLowerCaseAndFindText) {
 TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
     testing_support::ScratchDir dir;
     console::HeadlessBackend keys;
-    console::Console con{keys, "TEST", ""};
+    console::Console con{keys, "TEST", "", console::ScanPath::portable};
     con.install_error_trap();
     testing_support::TestRandom random(1995);
     const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
@@ -109,7 +109,6 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
         std::vector<std::string> all;
         std::string want_last = "kept";
         long lines = 0;
-        con.use_scan_path(console::ScanPath::portable);
         con.open_read("list.txt", 1);
         while (!con.at_end(1)) {
             con.read_line(1, want_last);
@@ -122,35 +121,38 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
 
         for (const console::ScanPath path : testing_support::scan_paths()) {
             SCOPED_TRACE(console::scan_path_name(path));
-            con.use_scan_path(path);
+            console::Console on_path{keys, "TEST", "", path};
+            on_path.install_error_trap();
             const picker::SearchText wanted(text, path);
             picker::MatchTable table(list.size() + 2);
             std::string last = "kept";
             long counter = 1;
-            con.open_read("list.txt", 1);
-            picker::search_list(con, 1, last, counter, &wanted, table);
-            con.close_file(1);
+            on_path.open_read("list.txt", 1);
+            picker::search_list(on_path, 1, last, counter, &wanted, table);
+            on_path.close_file(1);
             std::vector<long> got;
             for (long k = 1; k <= table.count(); ++k) got.push_back(table.place(k).line);
 
             ASSERT_EQ(counter - 1, lines) << "text \"" << text << "\"";
             ASSERT_EQ(got, want) << "text \"" << text << "\"";
             ASSERT_EQ(last, want_last);
+            ASSERT_EQ(on_path.error_number(), 0);
 
             // Where each line found in a buffer begins, as the fetch of a match skips to it.
             if (!wanted.across_lines()) continue;
-            con.open_read("list.txt", 1);
-            for (long number = 1; !con.at_end(1); ++number) {
-                const std::string_view view = con.plain_lines(1);
+            on_path.open_read("list.txt", 1);
+            for (long number = 1; !on_path.at_end(1); ++number) {
+                const std::string_view view = on_path.plain_lines(1);
                 number += wanted.each_matching_line(view, [&](long index, std::size_t begin) {
                     const std::size_t end = view.find('\r', begin);
                     EXPECT_EQ(view.substr(begin, end - begin), all[static_cast<std::size_t>(number + index - 1)]);
                     return true;
                 });
-                con.skip_bytes(1, view.size());
-                con.read_line(1, last);
+                on_path.skip_bytes(1, view.size());
+                on_path.read_line(1, last);
             }
-            con.close_file(1);
+            on_path.close_file(1);
+            ASSERT_EQ(on_path.error_number(), 0);
         }
     }
     EXPECT_EQ(con.error_number(), 0);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/posix/terminal.h"
+#include "console/escape_writer.h"
 #include "emulator.h"
 #include "support.h"
 

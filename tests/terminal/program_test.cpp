@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/zaskcfg.h"
-#include "console/posix/terminal.h"
+#include "console/escape_writer.h"
 #include "emulator.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/cp437.h"
-#include "console/posix/terminal.h"
+#include "console/escape_writer.h"
 #include "emulator.h"
 #include "support.h"
 

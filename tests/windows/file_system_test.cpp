@@ -197,10 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlyForWriting", [](console::Console& c) { c.open_write("ro.txt", 1); }, 75},
         FailureCase{"FolderForReading", [](console::Console& c) { c.open_read("folder", 1); }, 75},
         FailureCase{"DeviceForReading", [](console::Console& c) { c.open_read("NUL", 1); }, 75},
-        FailureCase{"NameTheSystemCannotTake", [](console::Console& c) { c.open_write("a?b.txt", 1); }, 64},
-        FailureCase{"RenameOntoAnExistingName", [](console::Console& c) { c.rename_file("ro.txt", "EXISTS.TXT"); }, 58},
-        FailureCase{"DeleteReadOnly", [](console::Console& c) { c.delete_file("ro.txt"); }, 75},
-        FailureCase{"RenameMissing", [](console::Console& c) { c.rename_file("missing.txt", "new.txt"); }, 53}),
+        FailureCase{"NameTheSystemCannotTake", [](console::Console& c) { c.open_write("a?b.txt", 1); }, 64}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A list that another program has open for itself alone is "locked by another process".
