@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kSanitized = 3.0;
 constexpr double kWine = 3.0;
-// What the leak checker takes at exit, at most, on two busy cores.
+// What the leak checker may take at exit on two busy cores, with room to spare: a whole
+// hang-up test there (start, keys, hang-up, exit) takes a third of a second; the check
+// takes longer after a message of many megabytes.
 constexpr std::chrono::milliseconds kLeakCheck = 5s;
 
 // ZASK_TEST_SLOWNESS as a factor; anything that is not a number of at least 1 counts as 1,

@@ -19,8 +19,8 @@ double slowness();
 std::chrono::milliseconds bound(std::chrono::milliseconds plain);
 
 // The bound for a program of this build to end: bound(plain), and then what the build
-// spends at exit. Under AddressSanitizer the leak checker walks the memory at exit (about
-// two seconds on a busy machine), so that the test waits for it instead of switching it off.
+// spends at exit. Under AddressSanitizer the leak checker stops the program and walks its
+// memory at exit; the tests wait for it instead of switching it off.
 std::chrono::milliseconds bound_to_end(std::chrono::milliseconds plain);
 
 // The bound for a program of the Windows build run under Wine from a POSIX test: Wine
