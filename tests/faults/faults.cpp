@@ -67,9 +67,9 @@ PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::st
     const auto at = [&](const std::string& name) { return shell_quote(root + "/" + note(name)); };
     const std::string inner = "echo $$ > " + at("pid") + "; " + launch_words;
     // The pane stays for the test to read it, as long as its terminal is there.
-    const std::string script = (shell_first.empty() ? "" : shell_first + "; ") + "stty -g > " + at("before") + "; sh -c " + shell_quote(inner) + "; echo $? > " +
-                               at("status") + "; stty -g > " + at("after") + "; : > " + at("done") +
-                               "; [ -t 0 ] && exec sleep 600";
+    const std::string script = (shell_first.empty() ? "" : shell_first + "; ") + "stty -g > " + at("before") +
+                               "; sh -c " + shell_quote(inner) + "; echo $? > " + at("status") + "; stty -g > " +
+                               at("after") + "; : > " + at("done") + "; [ -t 0 ] && exec sleep 600";
     tmux_ = std::make_unique<testing_support::TmuxSession>(root + "/" + kWork, script, columns, rows);
 }
 
