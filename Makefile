@@ -5,7 +5,7 @@
 #   build/fuzz   the libFuzzer targets, built with clang (make fuzz)
 #   build/windows  the programs for Windows (MinGW-w64), their tests and the Wine prefix they
 #                run in (make windows, make windows-package, make test-windows)
-.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz windows windows-package test-windows clean
+.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz format format-check windows windows-package test-windows clean
 
 # As many compilers and tests at once as there are processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 1)
@@ -72,6 +72,18 @@ fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	FUZZ_JOBS=$(JOBS) bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The programs' code (console/, picker/ and the three program folders) in the style of
+# .clang-format; format-check changes nothing and fails when a file is not in that style.
+CLANG_FORMAT ?= clang-format-14
+FORMATTED = $(shell git ls-files 'config/*.cpp' 'config/*.h' 'console/*.cpp' 'console/*.h' 'origin/*.cpp' \
+	'origin/*.h' 'picker/*.cpp' 'picker/*.h' 'tagline/*.cpp' 'tagline/*.h')
+
+format:
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+format-check:
+	$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
 
 # The programs for Windows, cross-built with MinGW-w64 and linked statically, in
 # build/windows/bin; the zip of them with the README, the licence and the examples.

@@ -108,7 +108,7 @@ public:
     std::vector<Clock::time_point> asked, handed, clock_reads;
 };
 
-// zask_bench --case zasktag|zaskline MODE LIST WORD NUMBER CLOCK END
+// zask_bench --case zasktag|zaskline MODE LIST WORD NUMBER CLOCK END [CODEPAGE]
 // The mode (1-4) with the search word (modes 2 and 3) and the number of the line chosen
 // from the list page (modes 3 and 4; "-" where there is none); END "rewrite": then the
 // first address (ZaskLine) and "y", and timed.msg is rewritten; END "none": the search
@@ -124,7 +124,7 @@ public:
 //             rename over timed.msg; folder - the fsync of the folder; rewrite - from the
 //             "y" to the end
 int run_case(const std::vector<std::string>& args) {
-    if (args.size() != 7) return 2;
+    if (args.size() != 7 && args.size() != 8) return 2;
     const bool tagline = args[0] == "zasktag";
     const int mode = std::stoi(args[1]);
     const std::string& list = args[2];
@@ -132,6 +132,11 @@ int run_case(const std::vector<std::string>& args) {
     const std::string number = args[4] == "-" ? "" : args[4];
     const bool rewrite = args[6] == "rewrite";
     TimedKeys keys(std::stod(args[5]));
+    if (args.size() == 8) {
+        const console::CodePage* page = console::CodePage::find(std::stoi(args[7]));
+        if (page == nullptr) return 2;
+        keys.set_code_page(*page);
+    }
 
     using K = console::HeadlessBackend;
     for (int item = 1; item < mode; ++item) keys.keys({K::down});
@@ -324,6 +329,7 @@ struct Case {
     std::string number = "-";   // the line chosen from the list page
     std::string message;        // copied to timed.msg before the run
     bool rewrite = true;        // "y" rewrites timed.msg; else nothing matches and it ends
+    int code_page = 437;
 };
 
 // The last bytes of a file, where both programs put their lines.
@@ -347,7 +353,7 @@ Outcome run_program(Bench& b, const Case& c) {
     fs::remove("timed.$$$");
     ::sync();  // nothing of an earlier run is left to be written back
     Outcome outcome = b.launcher.run({"/proc/self/exe", "--case", c.program, std::to_string(c.mode), c.list, c.word,
-                                      c.number, b.clock, c.rewrite ? "rewrite" : "none"},
+                                      c.number, b.clock, c.rewrite ? "rewrite" : "none", std::to_string(c.code_page)},
                                      "case.out", false);
     if (!outcome.ok) throw std::runtime_error(c.program + " did not finish its run on " + c.list);
     const bool changed = file_tail("timed.msg") != file_tail(c.message);
@@ -561,6 +567,42 @@ void search(Bench& b, const std::vector<List>& lists) {
                                        [&] { return tool(b.launcher, {"cat", big.name}, "/dev/null"); }});
     timing_row("zasktag mode 2 \"" + std::string(bench::kSearchWord) + "\", " + big.label + " lines", times[0],
                "`cat > /dev/null`", times[1], 4.0);
+}
+
+// The same lists read in code page 866, where their bytes above 127 are Cyrillic letters
+// that fold as well: texts of ASCII letters, one with a Cyrillic letter whose capital is
+// not one bit away ("с", found in the lines with that byte) and one of Cyrillic letters
+// that is found nowhere ("кот"). grep folds ASCII alone, on the same bytes.
+void search_866(Bench& b, const std::vector<List>& lists) {
+    std::printf("\n## Random match (mode 2) in code page 866, vs grep\n\n");
+    std::printf("ZASK_CODEPAGE=866: the search folds the Cyrillic capitals too. The words in 866 bytes;\n");
+    std::printf("`grep` on the same bytes, `LC_ALL=C`.\n\n");
+    std::printf("| figure | ours | reference | | ratio (lowest-highest) | target |\n|---|---|---|---|---|---|\n");
+    const console::CodePage& page = *console::CodePage::find(866);
+    for (const List& list : lists) {
+        for (const std::string& word : {std::string(bench::kSearchWord), std::string("e"), std::string("\xE1" "eta"),
+                                       std::string("\xAA\xAE\xE2")}) {
+            const bool found = word != "\xAA\xAE\xE2";
+            Case c{"zasktag", 2, list.name, word, "-", "small.orig", found};
+            c.code_page = 866;
+            const auto times = rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                               [&] {
+                                                   return tool(b.launcher, {"grep", "-c", "-i", "-F", word, list.name},
+                                                               "grep.out");
+                                               }});
+            const std::string shown = page.to_utf8(word);
+            // Where grep folds nothing and finds nothing it reads at the speed of cat: the
+            // figure then stands without a target, and next to cat.
+            timing_row("zasktag 866 mode 2 \"" + shown + "\", " + list.label + " lines", times[0],
+                       "`grep -c -i -F " + shown + "`", times[1], found ? 0.5 : 0);
+            if (!found) {
+                const auto read = rounds(b.runs, {[&] { return run_program(b, c).figures.at("pass"); },
+                                                  [&] { return tool(b.launcher, {"cat", list.name}, "/dev/null"); }});
+                timing_row("zasktag 866 mode 2 \"" + shown + "\", " + list.label + " lines", read[0], "`cat > /dev/null`",
+                           read[1], 4.0);
+            }
+        }
+    }
 }
 
 void random_line(Bench& b, const std::vector<List>& lists) {
@@ -780,7 +822,7 @@ void terminal(Bench& b, const List& list) {
     }
 }
 
-// zask_bench [--quick] [RUNS] [search] [random] [memory] [rewrite] [terminal]
+// zask_bench [--quick] [RUNS] [search] [codepage] [random] [memory] [rewrite] [terminal]
 int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::string>& parts) {
     const auto wanted = [&](const char* part) {
         return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
@@ -829,6 +871,7 @@ int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::s
     std::fflush(stdout);
 
     if (wanted("search")) search(b, lists);
+    if (wanted("codepage")) search_866(b, lists);
     if (wanted("random")) random_line(b, lists);
     if (wanted("memory")) memory(b, lists, messages);
     if (wanted("rewrite")) rewrite(b, messages);

@@ -20,7 +20,7 @@ void double_blank_line(console::Console& con) {
 
 void marker(console::Console& con) {
     con.set_colour(light_blue, black);
-    con.print_text("  \xC4\x10 ");
+    con.print_mark("  \xC4\x10 ");
     con.set_colour(white, black);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/code_page.h"
 #include "console/screen.h"
 
 namespace console {
@@ -12,13 +13,16 @@ namespace console {
 // One key as poll_key hands it over: "" never appears here.
 struct Key {
     std::string code;         // one byte, or NUL + scan code
-    bool unmappable = false;  // a typed character with no code page 437 byte
+    bool unmappable = false;  // a typed character with no byte in the code page
     bool operator==(const Key&) const = default;
 };
 
 class Backend {
 public:
     virtual ~Backend() = default;
+
+    // The code page of the screen and the keys.
+    virtual const CodePage& code_page() const { return CodePage::pc(); }
 
     // The model changed and nobody waits yet: show it when convenient (rate-limited).
     virtual void screen_changed(const Screen& screen) = 0;

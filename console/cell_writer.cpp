@@ -6,9 +6,10 @@
 
 namespace console {
 
-ConsoleCell console_cell(const Cell& cell) {
-    // Every glyph of the code page lies in the basic plane: one code unit each.
-    return ConsoleCell{static_cast<char16_t>(cp437_glyph(cell.byte)),
+ConsoleCell console_cell(const Cell& cell, const CodePage& page) {
+    // Every glyph of the code pages lies in the basic plane: one code unit each.
+    const char32_t glyph = cell.mark ? cp437_glyph(cell.byte) : page.glyph(cell.byte);
+    return ConsoleCell{static_cast<char16_t>(glyph),
                        static_cast<std::uint16_t>((cell.foreground & 15) | ((cell.background & 7) << 4))};
 }
 
@@ -19,7 +20,7 @@ CellUpdate CellWriter::render(const Screen& screen) {
         int top = kRows + 1, bottom = 0, left = kColumns + 1, right = 0;
         for (int row = 1; row <= kRows; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
-                const ConsoleCell cell = console_cell(screen.cell(row, column));
+                const ConsoleCell cell = console_cell(screen.cell(row, column), screen.code_page());
                 ConsoleCell& shown = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
                 if (!full && cell == shown) continue;
                 shown = cell;

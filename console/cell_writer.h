@@ -41,7 +41,8 @@ struct CellUpdate {
     bool empty() const { return !has_cells() && !cursor && bells == 0; }
 };
 
-ConsoleCell console_cell(const Cell& cell);
+// The cell in the code page's characters (in 437's for a mark).
+ConsoleCell console_cell(const Cell& cell, const CodePage& page = CodePage::pc());
 
 class CellWriter {
 public:

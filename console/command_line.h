@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/code_page.h"
+
 namespace console {
 
 // What --help (-h) or --version (-V) writes on standard output when it is the whole command
@@ -21,6 +23,11 @@ std::optional<std::string> option_answer(const std::vector<std::string>& argumen
 // status (0, or 1 when it cannot be written); nullopt when the command line is no option.
 std::optional<int> answer_option(const std::vector<std::string>& arguments, const std::string& name,
                                  std::string_view usage, std::string_view manual);
+
+// The code page that ZASK_CODEPAGE (`value`, nullptr when it is not set) names, `fallback`
+// when it is not set or empty; nullptr, with one line on standard error that says so and
+// lists the code pages there are, when it names none. name: the program's name.
+const CodePage* code_page_setting(const char* value, const CodePage& fallback, const std::string& name);
 
 // The command line after the program name, as one text.
 std::string command_line_tail(const std::vector<std::string>& arguments);

@@ -12,28 +12,32 @@ namespace console {
 
 namespace {
 
-// Where a failure without a trap is reported to have happened: one address per operation.
-// The numbers stay as they are: a report names the same address for the same operation.
+// Each operation has an address of its own, which the report of a failure without a trap
+// names.
 enum Operation : int {
     kOpSetColour = 1,
-    kOpMoveCursor = 2,
-    kOpOpenRead = 3,
-    kOpOpenWrite = 4,
-    kOpReadLine = 5,
-    kOpReadBytes = 6,
-    kOpAtEnd = 7,
-    kOpWrite = 8,
-    kOpClose = 9,
+    kOpMoveCursor,
+    kOpOpenRead,
+    kOpOpenWrite,
+    kOpReadLine,
+    kOpReadBytes,
+    kOpAtEnd,
+    kOpWrite,
+    kOpClose,
+    // 10 was the deletion of a file: the numbers after it stay, so that a report names the
+    // same address for the same operation.
     kOpRename = 11,
-    kOpCharOf = 12,
-    kOpSync = 13,
-    kOpLock = 14,
+    kOpCharOf,
+    kOpSync,
+    kOpLock,
 };
 
 }  // namespace
 
 Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
-    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {}
+    : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {
+    screen_.set_code_page(backend.code_page());
+}
 
 Console::~Console() {
     for (auto& channel : channels_)
@@ -83,6 +87,13 @@ void Console::print_text(std::string_view text) {
     changed();
 }
 
+void Console::print_mark(std::string_view text) {
+    screen_.set_marking(true);
+    screen_.print(text);
+    screen_.set_marking(false);
+    changed();
+}
+
 void Console::print_line(std::string_view text) {
     screen_.print(text);
     screen_.line_end();
@@ -108,7 +119,7 @@ Key Console::wait_key() {
     }
 }
 
-// The answer as typed, or the program's end on Ctrl+C.
+// Returns the answer as typed; Ctrl+C ends the program instead.
 std::string Console::typed_answer() {
     std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
@@ -187,13 +198,13 @@ void Console::open_read(std::string_view name, int number) {
     last_operation_ = kOpOpenRead;
     if (!free_channel(number)) return;
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::read, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::read, *opened)) {
         fail(error);
         return;
     }
-    // The file being rewritten is read only as it was locked: another program that put a
-    // file of its own under that name meanwhile has not taken the lock.
-    if (rewrite_ && resolve_name(name) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
+    // Read the file being rewritten only as it was when it was locked: another program that
+    // has put a file of its own under that name since then has not taken the lock.
+    if (rewrite_ && resolve_name(name, code_page()) == rewrite_->name() && opened->identity() != rewrite_->identity()) {
         fail(kPermissionDenied);
         return;
     }
@@ -205,12 +216,12 @@ void Console::open_write(std::string_view name, int number) {
     last_operation_ = kOpOpenWrite;
     if (!free_channel(number)) return;
     NameFacts facts;
-    if (!name.empty() && look_up(resolve_name(name), true, facts) == 0 && open_anywhere(facts.identity)) {
+    if (!name.empty() && look_up(resolve_name(name, code_page()), true, facts) == 0 && open_anywhere(facts.identity)) {
         fail(kFileAlreadyOpen);
         return;
     }
     auto opened = std::make_unique<Channel>();
-    if (const int error = Channel::open(name, Channel::Mode::write, *opened)) {
+    if (const int error = Channel::open(name, code_page(), Channel::Mode::write, *opened)) {
         fail(error);
         return;
     }
@@ -221,7 +232,7 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
     last_operation_ = kOpReadLine;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
-    // Read into a scratch line and swap, so that both keep their room from line to line.
+    // Read into a scratch line and swap, so that both strings keep their room from line to line.
     if (!ch->read_line(line_scratch_, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) return fail(ch->read_error());
     line.swap(line_scratch_);
@@ -231,7 +242,7 @@ bool Console::read_line(int number, std::string& line, std::size_t most, LineExt
 long Console::count_lines(int number, std::string& line) {
     long lines = 0;
     while (!at_end(number)) {
-        // at_end has recorded the failure of a channel not open for reading, where the loop
+        // On a channel not open for reading at_end has recorded the failure, and the loop
         // would never end.
         Channel* ch = reading_channel(number);
         if (ch == nullptr) return lines;
@@ -352,7 +363,7 @@ bool Console::lock_file(std::string_view name, double seconds) {
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name), seconds, rewrite)) return fail(error);
+    if (const int error = FileRewrite::lock(resolve_name(name, code_page()), seconds, rewrite)) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }
@@ -376,7 +387,7 @@ void Console::open_copy(std::string_view copy_name, int number) {
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name) != rewrite_->name())
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name, code_page()) != rewrite_->name())
         return fail(kBadFileNameOrNumber);
     const int error = rewrite_->replace();
     rewrite_.reset();
@@ -429,7 +440,7 @@ void Console::end_program() {
         if (slot) slot->close();
         slot.reset();
     }
-    // A copy that has not taken the place of its file is of no use.
+    // Remove a copy that has not taken the place of its file: nobody can use it.
     rewrite_.reset();
     wait_flush();
     throw ProgramEnd{0};

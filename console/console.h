@@ -1,5 +1,5 @@
-// The console layer: screen, keyboard, text files on numbered channels, the clock, the
-// random generator and the error trap. Every program works through one Console.
+// The console layer holds the screen, the keyboard, text files on numbered channels, the
+// clock, the random generator and the error trap. Every program works through one Console.
 #pragma once
 
 #include <array>
@@ -24,10 +24,10 @@ struct ProgramEnd {
 
 class Console {
 public:
-    // program_name: the name in capitals for the failure report ("ZASKCFG").
-    // tail: what followed the program name on the command line, as typed.
-    // scan_path: the instructions the scans of the files read go through their bytes with:
-    // the widest the processor has, unless the tests ask for another.
+    // program_name is the name in capitals that the failure report shows ("ZASKCFG").
+    // tail is what followed the program name on the command line, as typed.
+    // scan_path chooses the instructions that scan the bytes of the files read: the widest
+    // the processor has, unless a test asks for another.
     Console(Backend& backend, std::string program_name, std::string tail,
             ScanPath scan_path = fastest_scan_path());
     ~Console();
@@ -37,78 +37,85 @@ public:
     // Screen.
     void clear_screen();
     void set_colour(int foreground, int background);
-    // Each argument may be omitted; see move_cursor's forms in the callers.
+    // Any argument may be left out; the cursor then keeps that part of its place or shape
+    // (a stop needs a start).
     void move_cursor(std::optional<int> row, std::optional<int> column, std::optional<int> show = {},
                      std::optional<int> start = {}, std::optional<int> stop = {});
     void print_text(std::string_view text);
     void print_line(std::string_view text = {});
+    // print_text for the programs' own marks (the answer arrow, the banners' guillemets, the
+    // ruler): they show as the PC's glyphs of their bytes whatever the code page.
+    void print_mark(std::string_view text);
+    const CodePage& code_page() const { return screen_.code_page(); }
 
     // Keyboard.
     std::string poll_key();
     std::string prompt_line();
     double prompt_number();
 
-    // Files. A result goes into the out-parameter only on success.
+    // Files. An operation writes its out-parameter only when it succeeds.
     void open_read(std::string_view name, int channel);
     void open_write(std::string_view name, int channel);
-    // `line` keeps no more than `most` bytes of the line; `extent` (when given) says where
-    // all of it stands in the file.
+    // Reads the next line. `line` keeps no more than `most` bytes of it; `extent`, when
+    // given, tells where the whole line stands in the file.
     bool read_line(int channel, std::string& line, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
-    // What `while (!at_end(channel)) { read_line(channel, line); ++n; }` gives, n returned,
-    // in a fraction of the time: lines that are already buffered are counted, not copied.
+    // Reads every line to the end and returns how many there were, as a loop of read_line
+    // until at_end would; `line` holds the last one. It counts the lines that are already
+    // buffered instead of copying them, so it takes a fraction of the time.
     long count_lines(int channel, std::string& line);
-    // What read_line(channel, line) `count` times over gives, the same way.
+    // Reads `count` lines as that many calls of read_line would; like count_lines, it skips
+    // the lines already buffered without copying them.
     void read_lines(int channel, long count, std::string& line);
-    // The whole lines already buffered that read_line would take without a look at their
-    // bytes: each CR in them ends a line (with the LF right after it), and they hold no NUL
-    // and no other LF. The last line buffered is never among them, so read_line always
-    // has a line to take after them. Empty when read_line must take the next line itself,
-    // also on a channel not open for reading. Take whole lines of them with skip_bytes; the
-    // view lasts until the next operation on the channel.
+    // Shows the whole lines already buffered that read_line would take as they are: each CR
+    // in them ends a line (with the LF right after it), and they hold no NUL and no other
+    // LF. The last line buffered is never among them, so read_line always has a line to
+    // take after them. The view is empty when read_line must take the next line itself, and
+    // on a channel not open for reading. Take whole lines of it with skip_bytes; it lasts
+    // until the next operation on the channel.
     std::string_view plain_lines(int channel);
-    // How many lines plain_lines holds now, counted once.
+    // Counts the lines that plain_lines holds now, once for each view.
     long plain_line_count(int channel);
     // Appends the bytes up to and including the next `stop` byte, or up to the end of the
-    // file, no more than `most` of them kept; `extent` (when given) says where all of them
-    // stand in the file. On failure nothing is appended.
+    // file, and keeps no more than `most` of them; `extent`, when given, tells where all of
+    // them stand in the file. A failure appends nothing.
     bool read_through(int channel, char stop, std::string& bytes, std::size_t most = kWholeLine,
                       LineExtent* extent = nullptr);
-    // Writes to channel `to` what an extent of the file open on channel `from` holds (NULs
-    // dropped when asked), without moving where `from` reads next.
+    // Writes to channel `to` the bytes of an extent of the file open on channel `from`
+    // (without the NULs when asked). Where `from` reads next does not move.
     bool copy_extent(int from, const LineExtent& extent, bool drop_nul, int to);
-    // The next bytes of a channel open for reading that are already buffered, without taking
-    // them (empty at the end, or on a failure, which is recorded); skip_bytes takes `count`
-    // of them. The view lasts until the next operation on the channel.
+    // Shows the next bytes of a channel open for reading that are already buffered, without
+    // taking them. The view is empty at the end and after a failure, which is recorded; it
+    // lasts until the next operation on the channel. skip_bytes takes `count` of them.
     std::string_view peek_bytes(int channel);
     void skip_bytes(int channel, std::size_t count);
     bool at_end(int channel);
     void write_text(int channel, std::string_view text);
     void write_line(int channel, std::string_view text);
-    // False when the file's last bytes could not be written (the failure is recorded).
+    // Returns false when the file's last bytes could not be written (the failure is recorded).
     bool close_file(int channel);
     // Writes out a channel open for writing and makes its bytes durable on disk.
     bool sync_file(int channel);
-    // The rewrite of a file in one step: lock_file takes the file's lock before the file is
-    // read, waiting up to `seconds` for another program that rewrites it (then error 70);
-    // while it is held, open_read of that name reads the file locked. open_copy creates the
-    // copy that is to take the file's place (a new file beside it, with its permission bits
-    // and, where allowed, its owner and group) on a channel, as open_write would. replace_file
-    // puts the copy, written and closed, in the file's place in one step; on failure the
-    // copy is removed and the file is as it was. abandon_rewrite removes a copy that is not
-    // wanted and gives up the lock, as the end of the program does.
+    // These four rewrite a file in one step. lock_file takes the file's lock before the file
+    // is read; it waits up to `seconds` for another program that rewrites it, then fails with
+    // error 70. While the lock is held, open_read of that name reads the locked file.
+    // open_copy creates the copy that is to take the file's place on a channel, as open_write
+    // would: a new file beside it, with its permission bits and, where allowed, its owner and
+    // group. replace_file puts the copy, written and closed, in the file's place in one step;
+    // when that fails, it removes the copy and leaves the file as it was. abandon_rewrite
+    // removes a copy that is not wanted and gives up the lock, as the end of the program does.
     bool lock_file(std::string_view name, double seconds);
     void open_copy(std::string_view copy_name, int channel);
     bool replace_file(std::string_view copy_name, std::string_view name);
     void abandon_rewrite();
     bool channel_open(int channel) const;
-    // The error number of a failed read or write of an open channel's file (0 when none).
+    // Returns the error number of a failed read or write of an open channel's file (0 when none).
     int file_error(int channel) const;
 
-    // The byte n as a one-byte text; outside 0-255 error 5 and "".
+    // Returns the byte n as a one-byte text; outside 0-255 it fails with error 5 and returns "".
     std::string char_of(int n);
 
     // Program.
-    // The command line after the program name exactly as typed (case kept).
+    // Returns the command line after the program name exactly as it was typed.
     const std::string& raw_tail() const { return tail_; }
     double clock_seconds();
     void seed_random(double seed);
@@ -134,12 +141,12 @@ private:
     void wait_flush();
     Key wait_key();
     Channel* channel(int number);
-    // The channel open in `mode`; nullptr once the failure (no such channel, another
-    // mode) is recorded.
+    // Returns the channel when it is open in `mode`. Otherwise it records the failure (no
+    // such channel, or another mode) and returns nullptr.
     Channel* checked_channel(int number, Channel::Mode mode);
-    // The channel open for reading, or nullptr; nothing is recorded.
+    // Returns the channel when it is open for reading, else nullptr; it records nothing.
     Channel* reading_channel(int number);
-    // True when a file can be opened on the channel; otherwise the failure is recorded.
+    // Returns true when a file can be opened on the channel; otherwise it records the failure.
     bool free_channel(int number);
     bool valid_channel(int number) const { return number >= 1 && number <= 255; }
     bool open_anywhere(const FileIdentity& id) const;
@@ -159,8 +166,8 @@ private:
     ScanPath scan_path_;
 };
 
-// Runs a program on a console of the backend until it ends, the last screen left on view;
-// returns its exit status.
+// Runs a program on a console of the backend until it ends and returns its exit status.
+// The last screen stays on view.
 int run_on(Backend& backend, const std::string& program_name, std::string tail,
            const std::function<void(Console&)>& program);
 

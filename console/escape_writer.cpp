@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "console/cp437.h"
 
 namespace console {
 
 namespace {
 
-// PC colour number (low three bits) to the ANSI colour of the same name.
+// The ANSI colour of the same name for each PC colour number (its low three bits).
 constexpr std::array<int, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kBridgeCells = 3;  // resending a few unchanged cells is cheaper than a move
@@ -74,9 +73,9 @@ bool ScreenWriter::draw_cells(std::string& out, const Screen& screen, bool full)
         return full || screen.cell(row, column) != shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
     };
     // A program that waits at a menu prints the same cells again and again: one look at all
-    // of them finds that nothing is to be sent. Cells have no padding, so their bytes
+    // of them finds that there is nothing to send. Cells have no padding, so their bytes
     // compare as the cells do.
-    static_assert(sizeof(Cell) == 3);
+    static_assert(sizeof(Cell) == 4);
     if (!full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0) return false;
     bool wrote = false;
     for (int row = 1; row <= kRows; ++row) {
@@ -106,14 +105,14 @@ void ScreenWriter::draw_run(std::string& out, const Screen& screen, int row, int
     for (int c = first; c <= last; ++c) {
         const Cell& cell = screen.cell(row, c);
         colours(out, cell);
-        out += cp437_utf8(cell.byte);
+        out += screen.utf8(cell);
         shown_[static_cast<std::size_t>((row - 1) * kColumns + c - 1)] = cell;
     }
     cursor_row_ = cursor_column_ = 0;
 }
 
-// After drawing, the terminal's cursor always goes back to the model's: nothing is ever
-// sent after a glyph in column 80 (row 25 would scroll) without a move first.
+// After drawing, the terminal's cursor always goes back to the model's, so that nothing
+// follows a glyph in column 80 without a move first (row 25 would scroll).
 void ScreenWriter::show_cursor(std::string& out, const Screen& screen, bool wrote) {
     const int row = screen.row();
     const int column = screen.cursor_column();

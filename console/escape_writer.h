@@ -1,6 +1,6 @@
-// The screen model as the bytes of a terminal that speaks ECMA-48 (the POSIX terminal):
-// what changed since the last time, as cursor moves, SGR colours and code page 437 glyphs
-// in UTF-8. Pure, so it is tested anywhere.
+// The escape writer turns the screen model into the bytes for a terminal that speaks
+// ECMA-48 (the POSIX terminal): it sends what changed since the last time as cursor moves,
+// SGR colours and code page 437 glyphs in UTF-8. It is pure, so it is tested anywhere.
 #pragma once
 
 #include <array>
@@ -13,31 +13,34 @@ namespace console {
 
 inline constexpr char kHideCursor[] = "\x1b[?25l";
 inline constexpr char kShowCursor[] = "\x1b[?25h";
-// What the terminal gets on the way out without the last screen: default colours, a
-// cursor, a fresh row.
+// The terminal gets these bytes on the way out when the last screen is not drawn: they set
+// the default colours, show the cursor and start a fresh row.
 inline constexpr char kGiveBackText[] = "\x1b[0m\x1b[?25h\r\n";
 
-// The SGR codes a PC colour is shown with: foreground 30-37 or 90-97, background 40-47.
+// Return the SGR codes that show a PC colour: foreground 30-37 or 90-97, background 40-47.
 int ansi_foreground(int pc_colour);
 int ansi_background(int pc_colour);
 
-// Knows what the terminal shows and writes the bytes that bring it up to date with the
-// screen model. Pure: it returns the bytes, so it can be tested without a terminal.
+// A ScreenWriter knows what the terminal shows and returns the bytes that bring it up to
+// date with the screen model, so it can be tested without a terminal.
 class ScreenWriter {
 public:
-    // Everything after a clear the first time, afterwards only the cells that changed,
-    // each run of them starting with an absolute cursor move. "" when nothing changed.
+    // Returns everything after a clear the first time, and afterwards only the cells that
+    // changed, each run of them after an absolute cursor move; "" when nothing changed.
     std::string render(const Screen& screen);
-    // The terminal's contents are unknown now (resized, notice shown): redraw everything.
+    // Redraws everything next time: the terminal's contents are unknown (it was resized, or
+    // the notice was shown).
     void invalidate() { drawn_ = false; }
-    // The last screen, the cursor at the program's cursor and shown, the program's colours
-    // in force; a line end when a wrap is pending, so the shell starts on a fresh row.
+    // Returns the last screen with the cursor shown at the program's cursor and the
+    // program's colours in force. A pending wrap adds a line end, so that the shell starts
+    // on a fresh row.
     std::string finish(const Screen& screen);
-    // Shown instead of the screen while the terminal is smaller than 80x25.
+    // Returns the notice that stands in for the screen while the terminal is smaller than
+    // 80x25.
     static std::string notice(int columns, int rows);
 
 private:
-    // Sends the cells that differ from what the terminal shows; false when none do.
+    // Sends the cells that differ from what the terminal shows; returns false when none do.
     bool draw_cells(std::string& out, const Screen& screen, bool full);
     void draw_run(std::string& out, const Screen& screen, int row, int first, int last);
     void show_cursor(std::string& out, const Screen& screen, bool wrote);

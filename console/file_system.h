@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/code_page.h"
+
 namespace console {
 
 struct FileIdentity {
@@ -31,9 +33,11 @@ struct NameFacts {
 // there is no such name.
 int look_up(const std::string& path, bool follow_links, NameFacts& facts);
 
-// The name to use for a fixed or typed file name: the name itself when such a file exists,
-// else a file of the same name in another letter case in that folder, else the name.
-std::string resolve_name(std::string_view name);
+// The name to use for a fixed or typed file name, in bytes of the code page `page`: the name
+// itself when such a file exists, else a file of the same name in another letter case in
+// that folder, else the name. It comes in the system's form, which the other calls here
+// take: on POSIX systems the bytes as they are, on Windows UTF-8 of the characters.
+std::string resolve_name(std::string_view name, const CodePage& page);
 
 // An open file that closes itself.
 class SystemFile {

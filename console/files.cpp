@@ -19,12 +19,12 @@ constexpr unsigned char kCtrlZ = 26;
 
 }  // namespace
 
-int Channel::open(std::string_view name, Mode mode, Channel& out) {
+int Channel::open(std::string_view name, const CodePage& page, Mode mode, Channel& out) {
     if (name.empty()) return kBadFileNameOrNumber;
     if (name.find('\0') != std::string_view::npos) return kBadFileName;
     SystemFile file;
     const auto file_mode = mode == Mode::read ? SystemFile::Mode::read : SystemFile::Mode::write;
-    if (const int error = SystemFile::open(resolve_name(name), file_mode, file)) return error;
+    if (const int error = SystemFile::open(resolve_name(name, page), file_mode, file)) return error;
     out = on(std::move(file), mode);
     return 0;
 }

@@ -31,8 +31,8 @@ class Channel {
 public:
     enum class Mode { read, write };
 
-    // Returns 0 and the open channel, or an error number.
-    static int open(std::string_view name, Mode mode, Channel& out);
+    // Returns 0 and the open channel, or an error number. The name is in bytes of `page`.
+    static int open(std::string_view name, const CodePage& page, Mode mode, Channel& out);
     // A channel on a file opened already.
     static Channel on(SystemFile file, Mode mode);
 

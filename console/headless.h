@@ -48,6 +48,9 @@ public:
     // Queues every byte of the text as a key, then Enter when `enter` is set.
     void type(const std::string& text, bool enter = true);
     void unmappable();
+    // The code page a console made afterwards takes.
+    void set_code_page(const CodePage& page) { code_page_ = &page; }
+    const CodePage& code_page() const override { return *code_page_; }
     std::size_t keys_left() const { return keys_.size(); }
 
     double now() const { return clock_; }
@@ -67,6 +70,7 @@ private:
     double clock_;
     double slept_ = 0;
     int flushes_ = 0;
+    const CodePage* code_page_ = &CodePage::pc();
 };
 
 }  // namespace console

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/pc_keys.h"
 
 namespace console {
@@ -15,7 +14,7 @@ std::string extended(char scan) { return std::string{'\0', scan}; }
 const Key kUnmappable{"?", true};
 
 // A typed character. Control characters come as the bytes a terminal sends for them.
-std::optional<Key> character_key(char16_t c) {
+std::optional<Key> character_key(char16_t c, const CodePage& page) {
     if (c >= 0xD800 && c <= 0xDBFF) return kUnmappable;  // the first half of a pair: no byte has it
     if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;  // the second half: one refusal is enough
     switch (c) {
@@ -27,7 +26,7 @@ std::optional<Key> character_key(char16_t c) {
     default: break;
     }
     if (c < 0x20) return Key{std::string(1, static_cast<char>(c))};
-    if (const auto byte = cp437_from_unicode(c)) return Key{std::string(1, static_cast<char>(*byte))};
+    if (const auto byte = page.byte_of(c)) return Key{std::string(1, static_cast<char>(*byte))};
     return kUnmappable;
 }
 
@@ -55,12 +54,12 @@ bool number_pad(const KeyEvent& event) {
 
 const Key kUnknown{keys::unknown};
 
-std::optional<Key> key_of(const KeyEvent& event) {
+std::optional<Key> key_of(const KeyEvent& event, const CodePage& page) {
     const bool alt = (event.control_keys & (control_key::left_alt | control_key::right_alt)) != 0;
     const bool ctrl = (event.control_keys & (control_key::left_ctrl | control_key::right_ctrl)) != 0;
     if (!event.key_down) {
         // A character composed on the number pad with Alt held comes with the release of Alt.
-        if (event.virtual_key == vk::menu && event.character != 0) return character_key(event.character);
+        if (event.virtual_key == vk::menu && event.character != 0) return character_key(event.character, page);
         return std::nullopt;
     }
     if (modifier_or_lock(event.virtual_key)) return std::nullopt;
@@ -90,14 +89,14 @@ std::optional<Key> key_of(const KeyEvent& event) {
     }
     if (event.virtual_key >= vk::f1 && event.virtual_key <= vk::f10)
         return Key{extended(static_cast<char>(';' + (event.virtual_key - vk::f1)))};
-    if (event.character != 0) return character_key(event.character);
+    if (event.character != 0) return character_key(event.character, page);
     return kUnknown;  // a key without a code of its own
 }
 
 }  // namespace
 
-std::vector<Key> keys_of_event(const KeyEvent& event) {
-    const auto key = key_of(event);
+std::vector<Key> keys_of_event(const KeyEvent& event, const CodePage& page) {
+    const auto key = key_of(event, page);
     if (!key) return {};
     const std::size_t count = event.repeat > 0 ? event.repeat : 1;
     return std::vector<Key>(count, *key);

@@ -69,8 +69,8 @@ inline constexpr std::uint32_t enhanced = 0x0100;
 // The PC keys an event stands for, the same codes the terminal's keys give: one per
 // repeat, none for a release or a modifier or lock key alone. A key without a character
 // that has no code of its own (5 on the number pad, F13, Alt with a letter) is the unknown
-// key, as a terminal's sequence that names no key is. A typed character without a code
-// page 437 byte comes as an unmappable key.
-std::vector<Key> keys_of_event(const KeyEvent& event);
+// key, as a terminal's sequence that names no key is. A typed character comes as its byte
+// in the code page, one without a byte there as an unmappable key.
+std::vector<Key> keys_of_event(const KeyEvent& event, const CodePage& page = CodePage::pc());
 
 }  // namespace console

@@ -1,6 +1,5 @@
 #include "console/keys.h"
 
-#include "console/cp437.h"
 #include "console/pc_keys.h"
 
 namespace console {
@@ -268,7 +267,7 @@ KeyDecoder::Parse KeyDecoder::decode_utf8(std::string_view rest, std::size_t& us
     }
     used = length;
     const bool valid = c >= smallest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    const auto byte = valid ? cp437_from_unicode(c) : std::nullopt;
+    const auto byte = valid ? code_page_->byte_of(c) : std::nullopt;
     if (byte)
         push(std::string(1, static_cast<char>(*byte)));
     else

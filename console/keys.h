@@ -15,6 +15,9 @@ namespace console {
 
 class KeyDecoder {
 public:
+    // Typed characters arrive as their bytes in the code page.
+    explicit KeyDecoder(const CodePage& page = CodePage::pc()) : code_page_(&page) {}
+
     // A terminal sends a whole sequence in one burst; a person never types that fast.
     static constexpr std::int64_t kEscapeTimeoutMs = 50;
 
@@ -43,6 +46,7 @@ private:
     Parse decode_utf8(std::string_view rest, std::size_t& used, bool settle);
     void push(std::string code) { keys_.push_back(Key{std::move(code), false}); }
 
+    const CodePage* code_page_;
     std::string pending_;
     std::deque<Key> keys_;
     std::int64_t now_ = 0;

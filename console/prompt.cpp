@@ -22,7 +22,8 @@ struct Edit {
     int offset(std::size_t index) const { return start_column - 1 + static_cast<int>(index); }
     int max_row() const { return std::max(kScrollRows, start_row); }
 
-    // Row and column of the cell for an index, scrolling when the answer runs past row 24.
+    // Returns the row and column of the cell for an index; scrolls when the answer runs
+    // past row 24.
     std::pair<int, int> cell(std::size_t index) {
         int row = start_row + offset(index) / kColumns;
         while (row > max_row()) {
@@ -33,9 +34,9 @@ struct Edit {
         return {row, offset(index) % kColumns + 1};
     }
 
-    // Where the cursor stands for an index: on that byte of the answer, or, at the end of an
-    // answer whose last byte is in column 80, at column 81 of that row with the wrap pending
-    // (a cursor drawn then shows in column 80), on whatever row.
+    // Returns where the cursor stands for an index: on that byte of the answer. At the end of
+    // an answer whose last byte is in column 80 it stands at column 81 of that row with the
+    // wrap pending, on whatever row, and a cursor drawn then shows in column 80.
     std::pair<int, int> place(std::size_t index) {
         const int off = offset(index);
         if (index > 0 && index == answer.size() && off % kColumns == 0)
@@ -56,7 +57,7 @@ struct Edit {
         screen.place_cursor(row, column);
     }
 
-    // A typed character; false when the answer is full.
+    // Types a character; returns false when the answer is full.
     bool type(char c) {
         const std::size_t old = answer.size();
         if (insert || cursor == answer.size()) {
@@ -71,7 +72,7 @@ struct Edit {
         return true;
     }
 
-    // The editing keys without a character: moving, Insert and Delete.
+    // Handles the editing keys without a character: the moves, Insert and Delete.
     void extended(ScanCode scan) {
         switch (scan) {
         case ScanCode::left:
@@ -95,8 +96,8 @@ struct Edit {
         show_cursor();
     }
 
-    // A key with a character other than Enter and Ctrl+C; false when it must be refused
-    // with a beep (the answer is full).
+    // Handles a key with a character other than Enter and Ctrl+C; returns false when the
+    // key must be refused with a beep because the answer is full.
     bool character(unsigned char byte) {
         const std::size_t old = answer.size();
         switch (byte) {

@@ -48,6 +48,11 @@ void Screen::set_prompting(bool on) {
     touch();
 }
 
+void Screen::set_code_page(const CodePage& page) {
+    code_page_ = &page;
+    touch();
+}
+
 void Screen::ring_bell() {
     ++bells_;
     touch();
@@ -72,7 +77,7 @@ void Screen::line_end() {
 }
 
 void Screen::poke(int row, int column, unsigned char byte) {
-    cells_[index(row, column)] = Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+    cells_[index(row, column)] = Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_), marking_};
     touch();
 }
 
@@ -175,7 +180,7 @@ void Screen::put_run(int row, int column, std::string_view bytes) {
     const auto foreground = static_cast<std::uint8_t>(foreground_);
     const auto background = static_cast<std::uint8_t>(background_);
     Cell* cell = &cells_[index(row, column)];
-    for (const char c : bytes) *cell++ = Cell{static_cast<unsigned char>(c), foreground, background};
+    for (const char c : bytes) *cell++ = Cell{static_cast<unsigned char>(c), foreground, background, marking_};
 }
 
 void Screen::move_up(int rows) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/code_page.h"
+#include "console/cp437.h"
+
 namespace console {
 
 inline constexpr int kRows = 25;
@@ -38,6 +41,7 @@ struct Cell {
     unsigned char byte = ' ';
     std::uint8_t foreground = 7;  // 0-31 (16-31 blink)
     std::uint8_t background = 0;  // 0-15 as set; only the low three bits show
+    bool mark = false;            // a mark of the program's own: the PC's glyph in every code page
 
     bool operator==(const Cell&) const = default;
 };
@@ -72,6 +76,12 @@ public:
     int bells() const { return bells_; }
     // Bumped on every change, so a backend can tell cheaply whether to redraw.
     std::uint64_t version() const { return version_; }
+    // The code page whose characters the bytes show as; the marks show as in 437.
+    const CodePage& code_page() const { return *code_page_; }
+    char32_t glyph(const Cell& cell) const { return cell.mark ? cp437_glyph(cell.byte) : code_page_->glyph(cell.byte); }
+    const std::string& utf8(const Cell& cell) const {
+        return cell.mark ? cp437_utf8(cell.byte) : code_page_->utf8(cell.byte);
+    }
 
     // The raw operations of the console layer; range checks belong to the caller.
     void clear();
@@ -80,6 +90,9 @@ public:
     void set_cursor_flag(bool on);
     void set_cursor_shape(CursorShape shape);
     void set_prompting(bool on);
+    void set_code_page(const CodePage& page);
+    // While on, what is printed is the program's own marks.
+    void set_marking(bool on) { marking_ = on; }
     void print(std::string_view text);  // with the fit rule
     void line_end();
     void put_byte(unsigned char byte);  // one byte, control bytes acting
@@ -104,6 +117,8 @@ private:
     int background_ = 0;
     bool show_flag_ = false;
     bool prompting_ = false;
+    bool marking_ = false;
+    const CodePage* code_page_ = &CodePage::pc();
     CursorShape shape_{};
     int bells_ = 0;
     std::uint64_t version_ = 0;

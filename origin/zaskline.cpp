@@ -183,7 +183,7 @@ bool ZaskLine::random_pick() {
     con_.clear_screen();
 
     std::string line;
-    const picker::SearchText wanted(random_search_text_);
+    const picker::SearchText wanted(random_search_text_, con_.code_page());
     picker::search_list(con_, kList, line, list_.line_counter, random_search_flag_ ? &wanted : nullptr, match_table_);
     con_.close_file(kList);
     const long lines = list_.line_counter - 1;
@@ -197,11 +197,11 @@ void ZaskLine::pick_banner() {
     std::string text;
     // Past a match that the table did not keep, the fetch finds it again.
     chosen_origin_number_ =
-        picker::fetch_match(con_, kList, pick_, picker::SearchText(random_search_text_), text, true);
+        picker::fetch_match(con_, kList, pick_, picker::SearchText(random_search_text_, con_.code_page()), text, true);
     con_.close_file(kList);
     con_.print_line();
     con_.print_line();
-    console::print_runs(con_, {{light_red, black, " \xAF"}, {white, black, "\xAF"}, {light_blue, black, "\xAF "}, {grey, black, text}});
+    console::print_runs(con_, {{light_red, black, " \xAF", true}, {white, black, "\xAF", true}, {light_blue, black, "\xAF ", true}, {grey, black, text}});
     con_.print_line();
     con_.pause(2);
 }

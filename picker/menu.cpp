@@ -31,7 +31,8 @@ int option_menu(console::Console& con, const std::array<std::string, 4>& labels)
     con.print_line();
     for (const auto& label : labels) con.print_line("  " + label);
     con.set_colour(light_blue, black);
-    con.print_line(ruler());
+    con.print_mark(ruler());
+    con.print_line();
     con.set_colour(grey, black);
     con.print_line();
     con.print_line(kHint);

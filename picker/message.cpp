@@ -66,7 +66,12 @@ void MessageCopy::write_text(const MessageLine& line) {
         console_.copy_extent(in_, line.extent_, line.text_, out_);
 }
 
-void MessageCopy::write_line(std::string_view text) { console_.write_line(out_, text); }
+void MessageCopy::write_line(std::string_view text) {
+    if (charset_.converts())
+        console_.write_line(out_, charset_.convert(text));
+    else
+        console_.write_line(out_, text);
+}
 
 void MessageCopy::write_line(const MessageLine& line) {
     write_text(line);

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "picker/charset.h"
 
 namespace picker {
 
@@ -133,16 +134,18 @@ enum class Replacement {
 };
 
 // The copy of timed.msg (on channel `in`) into timed.$$$ (on channel `out`); both are
-// open when it is made.
+// open when it is made, and the message's first bytes tell the charset of its lines.
 class MessageCopy {
 public:
     explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel)
-        : console_(console), in_(in), out_(out) {}
+        : console_(console), in_(in), out_(out),
+          charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
 
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
     void write_text(const MessageLine& line);
-    // The text followed by CR LF.
+    // A line of the program's own followed by CR LF, in the message's charset when it
+    // names another one than the code page.
     void write_line(std::string_view text);
     void write_line(const MessageLine& line);
     // A last line kept as it is, ended by a CR when it is not empty and ends in neither CR
@@ -170,6 +173,7 @@ private:
     console::Console& console_;
     int in_;
     int out_;
+    LineCharset charset_;
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at
     std::string line_;

@@ -12,7 +12,7 @@ namespace {
 void show_page(console::Console& con, int channel, const ListRules& rules, ListScreens& screens,
                ListPosition& position, std::string& line, const std::string* wanted) {
     const auto shown_if_wanted = [&](std::string_view searched) {
-        return wanted == nullptr || contains_lowered(searched, *wanted);
+        return wanted == nullptr || contains_lowered(searched, *wanted, con.code_page());
     };
     for (long shown = 1; shown <= rules.page_size;) {
         const bool got = con.read_line(channel, line);

@@ -8,10 +8,10 @@ using enum console::Colour;
 
 std::string search_answer(console::Console& con, std::optional<int> row) {
     con.set_colour(yellow, black);
-    con.print_text(kMarker);
+    con.print_mark(kMarker);
     con.set_colour(white, black);
     if (row) con.move_cursor(*row, 5);
-    return console::lower_case(con.prompt_line());
+    return con.code_page().lower_case(con.prompt_line());
 }
 
 bool okay_question(console::Console& con, std::optional<int> row, bool line_end) {

@@ -1,5 +1,5 @@
-// How a picker runs on the user's terminal: as every program does, its --help naming the
-// message files too.
+// A picker runs on the user's terminal as every program does; its --help names the message
+// files too.
 #pragma once
 
 #include <functional>
@@ -11,12 +11,12 @@
 
 namespace picker {
 
-// The two files as both pickers' --help names them, at the end of its list of files.
+// Both pickers' --help names the two files so, at the end of its list of files.
 inline constexpr std::string_view kMessageFilesHelp =
     "  timed.msg     the message; replaced by the new one once you confirm\n"
     "  timed.$$$     the new message while it is being written\n";
 
-// Runs a picker as console::run_program does, its --help ending with the message files.
+// Runs a picker as console::run_program does; its --help ends with the message files.
 inline int run_picker(int argc, char** argv, const std::string& program_name, std::string_view usage,
                       const std::function<void(console::Console&)>& program) {
     return console::run_program(argc, argv, program_name, std::string(usage).append(kMessageFilesHelp), program);

@@ -1,6 +1,7 @@
 #include "picker/search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -21,72 +22,111 @@ namespace picker {
 
 namespace {
 
-unsigned char lowered(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return static_cast<unsigned char>(byte - 'A') < 26 ? static_cast<unsigned char>(byte + 32) : byte;
+using Lower = std::array<unsigned char, 256>;
+
+unsigned char lowered(const Lower& lower, char c) { return lower[static_cast<unsigned char>(c)]; }
+
+// The bytes of a line that a byte of the text (in lower case) stands for: itself and its
+// capital. Where the two differ in one bit that the small letter has (a-z, and most pairs
+// of the code pages), setting that bit in the line's bytes finds both with one compare;
+// for the other pairs ("p" and "P" of 866) both are compared.
+struct WantedForm {
+    char value;
+    char fold;   // the bit, or 0
+    char other;  // the capital, or the byte itself when it has none
+    bool pair;   // the capital is not one bit away
+};
+
+WantedForm form_of(char wanted, const console::CodePage& page) {
+    const auto small = static_cast<unsigned char>(wanted);
+    const unsigned char capital = page.capital(small);
+    const auto bit = static_cast<unsigned char>(small ^ capital);
+    const auto other = static_cast<char>(capital);
+    if (bit == 0) return {wanted, 0, other, false};
+    if ((bit & (bit - 1)) == 0 && (small & bit) != 0) return {wanted, static_cast<char>(bit), other, false};
+    return {wanted, 0, other, true};
 }
 
 #ifdef __SSE2__
-// Sixteen bytes at a time: which of them are, in lower case, the wanted byte. A letter a-z
-// is that byte with or without the 0x20 bit, so setting the bit finds both cases at once.
+// Sixteen bytes at a time: which of them are, in lower case, the wanted byte (and some
+// that are not, where the text is checked in full anyway).
+template <bool kPairs>
 class WantedByte {
 public:
-    explicit WantedByte(char wanted)
-        : value_(_mm_set1_epi8(wanted)), fold_(_mm_set1_epi8(wanted >= 'a' && wanted <= 'z' ? 0x20 : 0)) {}
-    __m128i in(__m128i bytes) const { return _mm_cmpeq_epi8(_mm_or_si128(bytes, fold_), value_); }
+    explicit WantedByte(const WantedForm& form)
+        : value_(_mm_set1_epi8(form.value)), fold_(_mm_set1_epi8(form.fold)), other_(_mm_set1_epi8(form.other)) {}
+    __m128i in(__m128i bytes) const {
+        if constexpr (kPairs)
+            return _mm_or_si128(_mm_cmpeq_epi8(bytes, value_), _mm_cmpeq_epi8(bytes, other_));
+        else
+            return _mm_cmpeq_epi8(_mm_or_si128(bytes, fold_), value_);
+    }
 
 private:
     __m128i value_;
     __m128i fold_;
+    __m128i other_;
 };
+
+// The places of the line where the text's first two bytes fit, sixteen at a time, each
+// looked at closer by found_at: whether the text stands at one of them.
+template <bool kPairs, class FoundAt>
+bool sse2_contains(std::string_view line, const WantedForm& one, const WantedForm& two, std::size_t starts,
+                   FoundAt&& found_at) {
+    const WantedByte<kPairs> first(one);
+    const WantedByte<kPairs> second(two);
+    std::size_t at = 0;
+    for (;;) {
+        // The last sixteen places are those that end the line, less the ones seen already.
+        const std::size_t from = std::min(at, line.size() - 17);
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from + 1));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.in(here), second.in(next))));
+        mask &= ~0u << (at - from);
+        if (starts - from < 16) mask &= (1u << (starts - from)) - 1;
+        for (; mask != 0; mask &= mask - 1)
+            if (found_at(from + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+        at = from + 16;
+        if (at >= starts) return false;
+    }
+}
 #endif
 
 }  // namespace
 
-bool contains_lowered(std::string_view line, std::string_view wanted) {
+bool contains_lowered(std::string_view line, std::string_view wanted, const console::CodePage& page) {
     const std::size_t size = wanted.size();
     if (line.empty() || line.size() < size) return false;
     if (size == 0) return true;
+    const Lower& lower = page.lower_table();
     const auto found_at = [&](std::size_t at) {
         for (std::size_t k = 0; k < size; ++k)
-            if (lowered(line[at + k]) != static_cast<unsigned char>(wanted[k])) return false;
+            if (lowered(lower, line[at + k]) != static_cast<unsigned char>(wanted[k])) return false;
         return true;
     };
     const std::size_t starts = line.size() - size + 1;  // places where the text can begin
-    std::size_t at = 0;
 #ifdef __SSE2__
     // Every line of a list comes through here: only the places where the first two bytes
     // fit are looked at closer, and those are few even for a common letter.
     if (size >= 2 && line.size() >= 17) {
-        const WantedByte first(wanted[0]);
-        const WantedByte second(wanted[1]);
-        for (;;) {
-            // The last sixteen places are those that end the line, less the ones seen already.
-            const std::size_t from = std::min(at, line.size() - 17);
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from + 1));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.in(here), second.in(next))));
-            mask &= ~0u << (at - from);
-            if (starts - from < 16) mask &= (1u << (starts - from)) - 1;
-            for (; mask != 0; mask &= mask - 1)
-                if (found_at(from + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-            at = from + 16;
-            if (at >= starts) return false;
-        }
+        const WantedForm first = form_of(wanted[0], page);
+        const WantedForm second = form_of(wanted[1], page);
+        return first.pair || second.pair ? sse2_contains<true>(line, first, second, starts, found_at)
+                                         : sse2_contains<false>(line, first, second, starts, found_at);
     }
 #endif
     const auto first = static_cast<unsigned char>(wanted[0]);
-    for (; at < starts; ++at)
-        if (lowered(line[at]) == first && found_at(at)) return true;
+    for (std::size_t at = 0; at < starts; ++at)
+        if (lowered(lower, line[at]) == first && found_at(at)) return true;
     return false;
 }
 
 namespace {
 
 // How often a byte stands in the lines of a list, roughly, A-Z counted with a-z: letters as
-// in English text, the blank most of all, some punctuation and digits; every other byte
-// hardly ever.
-int commonness(unsigned char byte) {
+// in English text, the blank most of all, some punctuation and digits, a code page's own
+// letters as a letter of middling use; every other byte hardly ever.
+int commonness(unsigned char byte, const console::CodePage& page) {
     static constexpr int kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2, 8, 40, 24,
                                          67, 75, 19, 1, 60, 63, 91, 28, 10, 24, 2, 20, 1};
     if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
@@ -97,23 +137,29 @@ int commonness(unsigned char byte) {
     case ',': return 8;
     case '\'': return 3;
     case '-': case '!': case '?': case '"': return 2;
-    default: return byte >= '0' && byte <= '9' ? 2 : 0;
+    default: break;
     }
+    if (byte >= '0' && byte <= '9') return 2;
+    return byte >= 0x80 && (page.lowered(byte) != byte || page.capital(byte) != byte) ? 20 : 0;
 }
 
 bool breaks_lines(char c) { return c == '\r' || c == '\n' || c == '\0' || c == '\x1A'; }
 
-// A byte of the text in a line: a letter a-z as itself or in capitals, anything else as itself.
-bool same(char in_line, char wanted) {
-    return lowered(in_line) == static_cast<unsigned char>(wanted);
+// A byte of the text in a line: a letter as itself or in capitals, anything else as itself.
+bool same(const Lower& lower, char in_line, char wanted) {
+    return lowered(lower, in_line) == static_cast<unsigned char>(wanted);
 }
 
 }  // namespace
 
-SearchText::SearchText(std::string_view wanted, console::ScanPath path) : text_(wanted), path_(path) {
+SearchText::SearchText(std::string_view wanted, console::ScanPath path)
+    : SearchText(wanted, console::CodePage::pc(), path) {}
+
+SearchText::SearchText(std::string_view wanted, const console::CodePage& page, console::ScanPath path)
+    : text_(wanted), page_(&page), path_(path) {
     across_lines_ = !text_.empty() && std::none_of(text_.begin(), text_.end(), breaks_lines);
     const auto rarer = [&](std::size_t a, std::size_t b) {
-        return commonness(static_cast<unsigned char>(text_[a])) < commonness(static_cast<unsigned char>(text_[b]));
+        return commonness(static_cast<unsigned char>(text_[a]), page) < commonness(static_cast<unsigned char>(text_[b]), page);
     };
     for (std::size_t at = 1; at < text_.size(); ++at)
         if (rarer(at, first_at_)) first_at_ = at;
@@ -124,9 +170,9 @@ SearchText::SearchText(std::string_view wanted, console::ScanPath path) : text_(
 
 namespace {
 
-bool fits_at(std::string_view bytes, std::size_t at, std::string_view text) {
+bool fits_at(const Lower& lower, std::string_view bytes, std::size_t at, std::string_view text) {
     for (std::size_t k = 0; k < text.size(); ++k)
-        if (!same(bytes[at + k], text[k])) return false;
+        if (!same(lower, bytes[at + k], text[k])) return false;
     return true;
 }
 
@@ -151,9 +197,10 @@ int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
 // CRs of a quiet round (where the text cannot begin) itself; the rest goes a byte at a time.
 class LineWalk {
 public:
-    LineWalk(std::string_view lines, std::string_view text, SearchText::LineScan& scan, SearchText::LineHit* hits,
-             std::size_t room)
-        : lines_(lines), text_(text), scan_(scan), hits_(hits), room_(room), index_(scan.index), begin_(scan.at) {}
+    LineWalk(std::string_view lines, std::string_view text, const Lower& lower, SearchText::LineScan& scan,
+             SearchText::LineHit* hits, std::size_t room)
+        : lines_(lines), text_(text), lower_(lower), scan_(scan), hits_(hits), room_(room), index_(scan.index),
+          begin_(scan.at) {}
 
     std::size_t found() const { return found_; }
     // The line being looked at holds the text already: every round must be taken place by place.
@@ -197,7 +244,7 @@ public:
                 begin_ = line_after(at + static_cast<std::size_t>(highest(before)));
                 crs &= ~before;
             }
-            if (fits_at(lines_, at + static_cast<std::size_t>(place), text_) && mark(at + static_cast<std::size_t>(place)))
+            if (fits_at(lower_, lines_, at + static_cast<std::size_t>(place), text_) && mark(at + static_cast<std::size_t>(place)))
                 return true;
         }
     }
@@ -211,7 +258,7 @@ public:
                 ++index_;
                 begin_ = line_after(at);
                 marked_ = false;
-            } else if (!marked_ && at + text_.size() <= size && fits_at(lines_, at, text_) && mark(at)) {
+            } else if (!marked_ && at + text_.size() <= size && fits_at(lower_, lines_, at, text_) && mark(at)) {
                 return found_;
             }
         }
@@ -246,6 +293,7 @@ private:
 
     std::string_view lines_;
     std::string_view text_;
+    const Lower& lower_;
     SearchText::LineScan& scan_;
     SearchText::LineHit* hits_;
     std::size_t room_;
@@ -259,14 +307,12 @@ private:
 // The text's two rarest bytes and where they stand in it, for the paths many bytes at a
 // time: the text may begin at a place where both stand that many places on.
 struct RareBytes {
-    char first;
+    WantedForm first;
     std::size_t first_at;
-    char second;
+    WantedForm second;
     std::size_t second_at;
+    bool pairs() const { return first.pair || second.pair; }
 };
-
-// A letter a-z is the byte with or without the 0x20 bit, so setting the bit finds both cases.
-char fold_of(char wanted) { return wanted >= 'a' && wanted <= 'z' ? 0x20 : 0; }
 
 #ifdef __SSE2__
 long lane_sum(__m128i counted) {
@@ -275,13 +321,14 @@ long lane_sum(__m128i counted) {
 }
 
 // Thirty-two places a round.
+template <bool kPairs>
 std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
     const char* data = lines.data();
     const std::size_t size = lines.size();
     if (size < 31 + length) return walk.finish(at);
     const std::size_t last = size - 31 - length;  // where the last round may begin
-    const WantedByte first(rare.first);
-    const WantedByte second(rare.second);
+    const WantedByte<kPairs> first(rare.first);
+    const WantedByte<kPairs> second(rare.second);
     const char* one = data + rare.first_at;
     const char* two = data + rare.second_at;
     const __m128i cr = _mm_set1_epi8('\r');
@@ -333,8 +380,14 @@ std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
 // function of their own, which hands back the masks of the next round.
 ZASK_AVX2_INLINE __m256i avx2_load(const char* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); }
 
-ZASK_AVX2_INLINE __m256i avx2_in(const char* from, __m256i wanted, __m256i fold) {
-    return _mm256_cmpeq_epi8(_mm256_or_si256(avx2_load(from), fold), wanted);
+// Which bytes are, in lower case, the wanted byte (and some that are not): see WantedByte.
+template <bool kPairs>
+ZASK_AVX2_INLINE __m256i avx2_in(const char* from, __m256i wanted, __m256i fold, __m256i other) {
+    const __m256i bytes = avx2_load(from);
+    if constexpr (kPairs)
+        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, wanted), _mm256_cmpeq_epi8(bytes, other));
+    else
+        return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, fold), wanted);
 }
 
 ZASK_AVX2_INLINE long avx2_lane_sum(__m256i counted) {
@@ -361,12 +414,15 @@ struct Rounds {
     bool quiet;
 };
 
+template <bool kPairs>
 ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked, Rounds& out) {
-    const __m256i first = _mm256_set1_epi8(rare.first);
-    const __m256i first_fold = _mm256_set1_epi8(fold_of(rare.first));
+    const __m256i first = _mm256_set1_epi8(rare.first.value);
+    const __m256i first_fold = _mm256_set1_epi8(rare.first.fold);
+    const __m256i first_other = _mm256_set1_epi8(rare.first.other);
     // For a text of one byte, the second byte is the first one again.
-    const __m256i second = _mm256_set1_epi8(rare.second);
-    const __m256i second_fold = _mm256_set1_epi8(fold_of(rare.second));
+    const __m256i second = _mm256_set1_epi8(rare.second.value);
+    const __m256i second_fold = _mm256_set1_epi8(rare.second.fold);
+    const __m256i second_other = _mm256_set1_epi8(rare.second.other);
     const __m256i cr = _mm256_set1_epi8('\r');
     const char* one = data + rare.first_at;
     const char* two = data + rare.second_at;
@@ -376,8 +432,10 @@ ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t 
     out.quiet_crs = 0;
     out.quiet = false;
     for (; at <= last; at += 64) {
-        const __m256i places_low = _mm256_and_si256(avx2_in(one + at, first, first_fold), avx2_in(two + at, second, second_fold));
-        const __m256i places_high = _mm256_and_si256(avx2_in(one + at + 32, first, first_fold), avx2_in(two + at + 32, second, second_fold));
+        const __m256i places_low = _mm256_and_si256(avx2_in<kPairs>(one + at, first, first_fold, first_other),
+                                                    avx2_in<kPairs>(two + at, second, second_fold, second_other));
+        const __m256i places_high = _mm256_and_si256(avx2_in<kPairs>(one + at + 32, first, first_fold, first_other),
+                                                     avx2_in<kPairs>(two + at + 32, second, second_fold, second_other));
         const __m256i crs_low = _mm256_cmpeq_epi8(avx2_load(data + at), cr);
         const __m256i crs_high = _mm256_cmpeq_epi8(avx2_load(data + at + 32), cr);
         const __m256i places = _mm256_or_si256(places_low, places_high);
@@ -401,13 +459,14 @@ ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t 
     out.quiet_crs += avx2_lane_sum(counted);
 }
 
+template <bool kPairs>
 std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
     const std::size_t size = lines.size();
     if (size < 63 + length) return walk.finish(at);
     const std::size_t last = size - 63 - length;  // where the last round may begin
     Rounds rounds;
     while (at <= last) {
-        avx2_rounds(lines.data(), rare, at, last, walk.marked(), rounds);
+        avx2_rounds<kPairs>(lines.data(), rare, at, last, walk.marked(), rounds);
         at = rounds.at;
         if (rounds.quiet) walk.quiet(rounds.quiet_crs);
         for (int k = 0; k < rounds.count; ++k, at += 64)
@@ -425,14 +484,19 @@ std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
 // texts) only has its CRs counted; elsewhere the places are taken in order: a place where
 // the text stands marks its line, and the next CR ends that line.
 std::size_t SearchText::matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const {
-    LineWalk walk(lines, text_, scan, hits, room);
-    [[maybe_unused]] const RareBytes rare{text_[first_at_], first_at_, text_[second_at_], second_at_};
+    LineWalk walk(lines, text_, page_->lower_table(), scan, hits, room);
+    [[maybe_unused]] const RareBytes rare{form_of(text_[first_at_], *page_), first_at_, form_of(text_[second_at_], *page_),
+                                          second_at_};
     switch (std::min(path_, console::fastest_scan_path())) {
 #ifdef ZASK_WIDE_SEARCH
-    case console::ScanPath::avx2: return avx2_lines(walk, lines, rare, text_.size(), scan.at);
+    case console::ScanPath::avx2:
+        return rare.pairs() ? avx2_lines<true>(walk, lines, rare, text_.size(), scan.at)
+                            : avx2_lines<false>(walk, lines, rare, text_.size(), scan.at);
 #endif
 #ifdef __SSE2__
-    case console::ScanPath::sse2: return sse2_lines(walk, lines, rare, text_.size(), scan.at);
+    case console::ScanPath::sse2:
+        return rare.pairs() ? sse2_lines<true>(walk, lines, rare, text_.size(), scan.at)
+                            : sse2_lines<false>(walk, lines, rare, text_.size(), scan.at);
 #endif
     default: return walk.finish(scan.at);
     }

@@ -1,18 +1,20 @@
 // The search of both pickers' random and list modes: a line contains the search text when
-// its lower-case form (A-Z only) does, every other byte matching exactly.
+// its lower-case form does, every other byte matching exactly. Lower case is that of the
+// code page: A-Z, and the code page's own capitals (none in 437).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "console/code_page.h"
 #include "console/scan.h"
 
 namespace picker {
 
-// Whether the line with A-Z in lower case contains the wanted text (already in lower
-// case): what find_text(lower_case(line), wanted) > 0 says, without the lower-case copy.
-bool contains_lowered(std::string_view line, std::string_view wanted);
+// Whether the line in lower case contains the wanted text (already in lower case): what
+// find_text(page.lower_case(line), wanted) > 0 says, without the lower-case copy.
+bool contains_lowered(std::string_view line, std::string_view wanted, const console::CodePage& page = console::CodePage::pc());
 
 // A search text (in lower case, as the pickers make it) made ready to be looked for in many
 // lines at once: in the whole lines of a read buffer, without taking them one by one. It is
@@ -23,9 +25,11 @@ public:
     static constexpr std::size_t npos = std::string_view::npos;
 
     explicit SearchText(std::string_view wanted, console::ScanPath path = console::fastest_scan_path());
+    SearchText(std::string_view wanted, const console::CodePage& page,
+               console::ScanPath path = console::fastest_scan_path());
 
     const std::string& text() const { return text_; }
-    bool in_line(std::string_view line) const { return contains_lowered(line, text_); }
+    bool in_line(std::string_view line) const { return contains_lowered(line, text_, *page_); }
 
     // Whether the text can be looked for across whole lines at once: it is not empty and
     // holds none of the bytes that end or break lines or the file (CR, LF, NUL, Ctrl-Z), so
@@ -57,6 +61,7 @@ public:
 
 private:
     std::string text_;
+    const console::CodePage* page_;
     console::ScanPath path_;
     bool across_lines_ = false;
     // The two rarest bytes of the text and where they stand in it (the same place twice

@@ -205,7 +205,7 @@ void ZaskTag::random_selection() {
     con_.clear_screen();
 
     const bool searching = mode_ == random_match;
-    const picker::SearchText wanted(search_text_);
+    const picker::SearchText wanted(search_text_, con_.code_page());
     picker::search_list(con_, kList, line_text_, list_.line_counter, searching ? &wanted : nullptr, match_table_);
     const long lines = list_.line_counter - 1;
     con_.close_file(kList);
@@ -215,7 +215,7 @@ void ZaskTag::random_selection() {
     header_line();
     con_.print_line();
     // Background 8 shows as black.
-    console::print_runs(con_, {{light_red, dark_grey, "\xAF"}, {white, dark_grey, "\xAF"}, {light_blue, dark_grey, "\xAF"}, {white, black, " Choosing a random tagline "}});
+    console::print_runs(con_, {{light_red, dark_grey, "\xAF", true}, {white, dark_grey, "\xAF", true}, {light_blue, dark_grey, "\xAF", true}, {white, black, " Choosing a random tagline "}});
     con_.set_colour(grey, black);
 }
 
@@ -265,7 +265,7 @@ void ZaskTag::show_chosen_line() {
     const bool random = mode_ == completely_random || mode_ == random_match;
     con_.open_read(list_name_, kList);
     if (random)
-        chosen_line_ = picker::fetch_match(con_, kList, pick_, picker::SearchText(search_text_), line_text_, true);
+        chosen_line_ = picker::fetch_match(con_, kList, pick_, picker::SearchText(search_text_, con_.code_page()), line_text_, true);
     else
         picker::fetch_line(con_, kList, chosen_line_, line_text_, false);
     if (random) {

@@ -189,7 +189,8 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts) {
     return 0;
 }
 
-std::string resolve_name(std::string_view name) {
+// Names are the bytes the system hands over and takes, whatever the code page.
+std::string resolve_name(std::string_view name, const CodePage&) {
     std::string given(name);
     struct stat st {};
     if (given.empty() || ::lstat(given.c_str(), &st) == 0) return given;

@@ -27,6 +27,8 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
                 const std::function<void(Console&)>& program) {
     const std::string name = lower_case(program_name);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CodePage* page = code_page_setting(std::getenv("ZASK_CODEPAGE"), CodePage::pc(), name);
+    if (page == nullptr) return 1;
     if (const auto status = answer_option(arguments, name, usage, "man " + name)) return *status;
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
@@ -42,7 +44,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     ::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     try {
-        TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+        TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, *page);
         status = run_on(backend, program_name, command_line_tail(arguments), program);
     } catch (const std::exception& error) {
         // The backend has given the terminal back by now.

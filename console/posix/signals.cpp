@@ -57,8 +57,8 @@ void restore_modes_now() {
     ::tcsetattr(g_signals.in, TCSANOW, &g_signals.saved);
 }
 
-// The way out that cannot wait: the terminal given back, no partial copy left, and the
-// signal's own default.
+// Ends the program at once: gives the terminal back, removes a partial copy and lets the
+// signal take its default action.
 [[noreturn]] void end_now(int sig) {
     restore_modes_now();
     remove_partial_copy_now();
@@ -67,8 +67,8 @@ void restore_modes_now() {
     ::_exit(128 + sig);
 }
 
-// Noted, for the program to end through its own end at its next look at the terminal; a
-// second signal, or the time running out, ends it at once.
+// Notes the signal, so that the program ends through its own end the next time it looks at
+// the terminal. A second signal, or the time running out, ends it at once.
 void on_ending_signal(int sig) {
     const int saved_errno = errno;
     const int first = g_signals.pending;

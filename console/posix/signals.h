@@ -1,30 +1,32 @@
-// The signals while a program owns the terminal. A signal that ends the program lets it
-// end through its own end (lines written, the terminal given back); a second one, the time
-// running out or a crash gives the terminal back at once. A stop gives the terminal back
-// until the program continues; a resize is noted for a redraw.
+// These functions handle the signals while a program owns the terminal. A signal that ends
+// the program lets it end through its own end, which writes the pending lines and gives the
+// terminal back; a second one, the time running out or a crash gives the terminal back at
+// once. A stop gives the terminal back until the program continues; a resize asks for a
+// redraw.
 #pragma once
 
 #include <termios.h>
 
 namespace console {
 
-// Installs the handlers for a terminal on `in` and `out`: `saved` are the modes to give it
-// back in, `raw` those to take it again in after a stop.
+// Installs the handlers for a terminal on `in` and `out`. `saved` holds the modes that give
+// the terminal back, `raw` those that take it again after a stop.
 void take_signals(int in, int out, const termios& saved, const termios& raw);
 // Puts the handlers back as they were found. The terminal's modes must be given back first.
 void give_back_signals();
-// True while the handlers of take_signals are installed.
+// Returns true while the handlers of take_signals are installed.
 bool signals_taken();
 
-// The signal that asked the program to end (0 when none came).
+// Returns the signal that asked the program to end (0 when none came).
 int ending_signal();
-// True when the terminal was resized or the program continued after a stop, since the last
-// take_redraw.
+// Returns true when the terminal was resized or the program continued after a stop since
+// the last take_redraw.
 bool redraw_asked();
-// As redraw_asked, and forgets the request.
+// Returns what redraw_asked returns and forgets the request.
 bool take_redraw();
 
-// Lets the signal do its default: ends the program, or stops it and returns once it continues.
+// Lets the signal take its default action: it ends the program, or stops it and returns
+// once the program continues.
 void raise_with_default(int sig);
 
 }  // namespace console

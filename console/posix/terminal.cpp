@@ -46,8 +46,8 @@ termios raw_modes(termios modes) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int input_fd, int output_fd)
-    : in_(input_fd), out_(output_fd), start_ms_(monotonic_ms()) {
+TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& page)
+    : in_(input_fd), out_(output_fd), code_page_(&page), decoder_(page), start_ms_(monotonic_ms()) {
     if (signals_taken()) throw std::runtime_error("the terminal is already taken");
     if (::tcgetattr(in_, &saved_) != 0) throw std::runtime_error("standard input is not a terminal");
     const termios raw = raw_modes(saved_);

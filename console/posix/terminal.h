@@ -1,5 +1,6 @@
-// The console on a real terminal: raw keys in, ECMA-48 with UTF-8 glyphs out, and the
-// terminal given back as it was found however the program ends.
+// The terminal backend runs the console on a real terminal. It reads raw keys, writes
+// ECMA-48 with UTF-8 glyphs, and gives the terminal back as it was found however the
+// program ends.
 #pragma once
 
 #include <termios.h>
@@ -10,18 +11,19 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/escape_writer.h"
 #include "console/flush_pacer.h"
 #include "console/keys.h"
-#include "console/escape_writer.h"
 #include "console/screen.h"
 
 namespace console {
 
 class TerminalBackend : public Backend {
 public:
-    // Takes over the terminal: raw mode (Ctrl+C arrives as a key), signal handlers that
-    // give it back. Throws std::runtime_error when input is no terminal.
-    explicit TerminalBackend(int input_fd = 0, int output_fd = 1);
+    // Takes over the terminal: it sets raw mode (Ctrl+C arrives as a key) and installs the
+    // signal handlers that give it back. Throws std::runtime_error when input is no terminal.
+    // The screen shows, and the keys arrive in, the code page given.
+    explicit TerminalBackend(int input_fd = 0, int output_fd = 1, const CodePage& page = CodePage::pc());
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -32,9 +34,10 @@ public:
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
+    const CodePage& code_page() const override { return *code_page_; }
 
 private:
-    // A signal has asked the program to end: it ends as end_program would (ProgramEnd).
+    // Ends the program as end_program would (ProgramEnd) when a signal has asked it to end.
     static void end_if_asked();
     void handle_signals(const Screen& screen);
     void read_size();
@@ -45,6 +48,7 @@ private:
 
     int in_;
     int out_;
+    const CodePage* code_page_;
     termios saved_{};
     ScreenWriter writer_;
     KeyDecoder decoder_;

@@ -208,8 +208,8 @@ DWORD key_input_mode(DWORD saved) {
 
 }  // namespace
 
-WindowsConsoleBackend::WindowsConsoleBackend()
-    : in_(::GetStdHandle(STD_INPUT_HANDLE)), out_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+WindowsConsoleBackend::WindowsConsoleBackend(const CodePage& page)
+    : in_(::GetStdHandle(STD_INPUT_HANDLE)), out_(::GetStdHandle(STD_OUTPUT_HANDLE)), code_page_(&page) {
     DWORD in_mode = 0;
     DWORD out_mode = 0;
     CONSOLE_CURSOR_INFO cursor{};
@@ -404,7 +404,7 @@ void WindowsConsoleBackend::read_events() {
                 const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
                 const KeyEvent event{key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar),
                                      key.dwControlKeyState, key.bKeyDown != 0, key.wRepeatCount};
-                for (Key& k : keys_of_event(event)) keys_.push_back(std::move(k));
+                for (Key& k : keys_of_event(event, *code_page_)) keys_.push_back(std::move(k));
             }
         }
     }

@@ -25,7 +25,8 @@ public:
     // through its own end at its next look at the console (pending lines are written, a copy
     // being made is finished or removed); one that has not come to its end soon after is
     // ended at once, its console given back and no partial copy left.
-    WindowsConsoleBackend();
+    // The window shows, and the keys arrive in, the code page given.
+    explicit WindowsConsoleBackend(const CodePage& page = CodePage::pc());
     ~WindowsConsoleBackend() override;
     WindowsConsoleBackend(const WindowsConsoleBackend&) = delete;
     WindowsConsoleBackend& operator=(const WindowsConsoleBackend&) = delete;
@@ -36,6 +37,7 @@ public:
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
     void finish(const Screen& screen) override;
+    const CodePage& code_page() const override { return *code_page_; }
 
     // Whether such an event asked the program to end: once it has come to its end and given
     // the console back, it ends with end_for_event, as a program ended by the console does.
@@ -57,6 +59,7 @@ private:
 
     void* in_;
     void* out_;
+    const CodePage* code_page_;
     CellWriter writer_;
     std::deque<Key> keys_;
     bool size_event_ = false;

@@ -1,6 +1,7 @@
 // The Windows half of the file system (console/file_system.h), a twin of the POSIX one.
-// Names are code page 437 bytes in the programs and UTF-16 in the system's calls; the
-// system matches them without regard to case, so a name is used as it is given.
+// Names are bytes of the code page in the programs, UTF-8 here (resolve_name turns the one
+// into the other) and UTF-16 in the system's calls; the system matches them without regard
+// to case, so a name is used as it is given.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX 1
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/file_system.h"
 
@@ -25,12 +25,19 @@ std::intptr_t value_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(h
 constexpr std::intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE
 
 std::wstring wide(const std::string& name) {
-    const std::u16string text = cp437_to_utf16(name);
-    return std::wstring(text.begin(), text.end());
+    if (name.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), size);
+    return text;
 }
 
 std::string narrow(const std::wstring& name) {
-    return cp437_from_utf16(std::u16string(name.begin(), name.end()), '?');
+    if (name.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), size, nullptr, nullptr);
+    return text;
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -234,7 +241,10 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts) {
     return 0;
 }
 
-std::string resolve_name(std::string_view name) { return std::string(name); }
+std::string resolve_name(std::string_view name, const CodePage& page) {
+    const std::u16string text = page.to_utf16(name);
+    return narrow(std::wstring(text.begin(), text.end()));
+}
 
 // ---- open files ---------------------------------------------------------------------
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "console/command_line.h"
-#include "console/cp437.h"
 #include "console/text.h"
 #include "console/windows/console_backend.h"
 
@@ -21,18 +20,18 @@ namespace console {
 
 namespace {
 
-// The command line as the user typed it, in code page 437 bytes: the system hands it over
-// in UTF-16, where the C library's own arguments would have gone through the ANSI code
+// The command line as the user typed it, in bytes of the code page: the system hands it
+// over in UTF-16, where the C library's own arguments would have gone through the ANSI code
 // page. A character without a byte of its own becomes "?", which no file name takes, so a
 // list named with one is not found rather than another file read in its place.
-std::vector<std::string> arguments_of(int argc, char** argv) {
+std::vector<std::string> arguments_of(int argc, char** argv, const CodePage& page) {
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) {
         const std::wstring_view argument = wide[i];
-        arguments.push_back(cp437_from_utf16(std::u16string(argument.begin(), argument.end()), '?'));
+        arguments.push_back(page.from_utf16(std::u16string(argument.begin(), argument.end()), '?'));
     }
     ::LocalFree(wide);
     return arguments;
@@ -48,7 +47,11 @@ bool is_console(DWORD which) {
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
                 const std::function<void(Console&)>& program) {
     const std::string name = lower_case(program_name);
-    const std::vector<std::string> arguments = arguments_of(argc, argv);
+    // Without a setting, what a DOS program showed in this console: its own code page.
+    const CodePage* console_page = CodePage::find(static_cast<int>(::GetConsoleOutputCP()));
+    const CodePage* page = code_page_setting(std::getenv("ZASK_CODEPAGE"), console_page ? *console_page : CodePage::pc(), name);
+    if (page == nullptr) return 1;
+    const std::vector<std::string> arguments = arguments_of(argc, argv, *page);
     // There are no manual pages on Windows: the README comes with the programs.
     if (const auto status = answer_option(arguments, name, usage, "README.md, beside the program")) return *status;
     // Every console window can show the screen: there is nothing like TERM to look at.
@@ -58,7 +61,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     }
     int status = 0;
     try {
-        WindowsConsoleBackend backend;
+        WindowsConsoleBackend backend(*page);
         status = run_on(backend, program_name, command_line_tail(arguments), program);
     } catch (const std::exception& error) {
         // The backend has given the console back by now.

@@ -150,4 +150,25 @@ TEST(ZaskcfgWithoutTerminal, SaysSoOnStderrAndTouchesNoFile) {
     EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
 }
 
+// With ZASK_CODEPAGE=866 the name is typed in Cyrillic and kept in 866; a character that
+// 866 does not have (é) is refused and leaves nothing in the answer.
+TEST(ZaskcfgCodePage, TheNameIsKeptInTheCodePage) {
+    testing_support::ScratchDir dir;
+    testing_support::TmuxSession tmux{dir.path(), "export ZASK_CODEPAGE=866; " + script()};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
+    tmux.type("\u041A\u043E\u0442\u00E9 \u041A\u043E\u0442\u043E\u0432");
+    ASSERT_TRUE(tmux.wait_for_text("\u2500\u25BA \u041A\u043E\u0442 \u041A\u043E\u0442\u043E\u0432")) << tmux.screen();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line")) << tmux.screen();
+    tmux.type("yes");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?")) << tmux.screen();
+    tmux.type("25");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("zasktag.ini"), "\x8A\xAE\xE2 \x8A\xAE\xE2\xAE\xA2\r\non\r\n25\r\n");
+}
+
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support.h"
 #include "tmux.h"
 
 namespace {
 
+using testing_support::colours_of;
 using testing_support::read_file;
+using testing_support::ruler;
 using testing_support::write_file;
 
 const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
@@ -17,19 +20,6 @@ const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
 std::string script() {
     return "stty -g > before; " + testing_support::shell_quote(kProgram) +
            " tag.lin; echo $? > status; stty -g > after; : > done; exec sleep 600";
-}
-
-// The foreground or background digits of a row given as picture() shows it.
-std::string colours_of(const std::string& picture_row, int which) {
-    std::size_t at = picture_row.find('|');
-    if (which == 2) at = picture_row.find('|', at + 1);
-    return picture_row.substr(at + 1, 80);
-}
-
-std::string ruler() {
-    std::string line = " ";
-    for (int i = 0; i < 45; ++i) line += "\u2500";
-    return line + std::string(34, ' ');
 }
 
 TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
@@ -43,7 +33,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
     EXPECT_EQ(tmux.row(2), "  Completely random tagline" + std::string(53, ' '));
     EXPECT_EQ(tmux.row(5), "  Show all taglines" + std::string(61, ' '));
-    EXPECT_EQ(tmux.row(6), ruler());
+    EXPECT_EQ(tmux.row(6), ruler() + std::string(34, ' '));
     tmux.keys({"Down"});
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
@@ -99,6 +89,62 @@ TEST(ZaskTagInTmux, AnyKeyEndsTheSettingsErrorScreen) {
         ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
         EXPECT_EQ(read_file("status"), "0\n");
         EXPECT_EQ(read_file("after"), read_file("before"));
+    }
+}
+
+// With ZASK_CODEPAGE, a list in that code page: its lines in their own letters in the paged
+// list and at the pick, a search typed in small letters that finds its capitals, and the
+// list's bytes in the message; the marks (the ruler, the arrow, the guillemets) as in 437.
+TEST(ZaskTagInTmux, ACodePageOfItsOwn) {
+    struct Case {
+        std::string code_page;
+        std::string line;     // in the code page
+        std::string shown;    // what the terminal shows of it
+        std::string typed;    // the search, typed in UTF-8
+    };
+    const std::vector<Case> cases = {
+        // Кот в сапогах (Puss in Boots), typed "кот".
+        {"866", "\x8A\xAE\xE2 \xA2 \xE1\xA0\xAF\xAE\xA3\xA0\xE5", "\u041A\u043E\u0442 \u0432 \u0441\u0430\u043F\u043E\u0433\u0430\u0445",
+         "\u043A\u043E\u0442"},
+        // CAFÉ CRÈME, typed "é".
+        {"850", "CAF\x90 CR\xD4ME", "CAF\u00C9 CR\u00C8ME", "\u00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code_page);
+        testing_support::ScratchDir dir;
+        write_file("zasktag.ini", "Bob\r\noff\r\n25\r\n");
+        write_file("tag.lin", "A dog's life\r\n" + c.line + "\r\nCats\r\n");
+        write_file("timed.msg", "Hi\r--- \r * Origin: x\r");
+        testing_support::TmuxSession tmux{dir.path(), "export ZASK_CODEPAGE=" + c.code_page + "; " + script()};
+        ASSERT_TRUE(tmux.started());
+
+        ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
+        EXPECT_EQ(tmux.row(6), ruler());
+        // The whole list first, line 2 taken from it and declined: back to the menu.
+        tmux.keys({"Down", "Down", "Down", "Enter"});
+        ASSERT_TRUE(tmux.wait_for_text("Choose a number")) << tmux.screen();
+        EXPECT_NE(tmux.screen().find(c.shown), std::string::npos) << tmux.screen();
+        tmux.type("2");
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+        EXPECT_NE(tmux.screen().find("... " + c.shown), std::string::npos) << tmux.screen();
+        tmux.type("n");
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
+
+        tmux.keys({"Down", "Enter"});
+        ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+        tmux.type(c.typed);
+        ASSERT_TRUE(tmux.wait_for_text("\u2500\u25BA " + c.typed)) << tmux.screen();
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+        EXPECT_EQ(tmux.row(3).substr(0, 6), "\u00bb\u00bb\u00bb") << tmux.screen();
+        EXPECT_NE(tmux.screen().find("... " + c.shown), std::string::npos) << tmux.screen();
+        tmux.type("y");
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("timed.msg"), "\x01TAG: ZaskTag v1.01+\r\nHi\r... " + c.line + "\r\n--- \r * Origin: x\r\n");
     }
 }
 

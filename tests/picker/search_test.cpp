@@ -160,3 +160,63 @@ TEST(Search, ListSearchedABufferAtATimeAgreesWithTheRuleALineAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// In each code page, with its own capitals and small letters (pairs one bit apart and pairs
+// further apart, such as 866's "р" and "Р"), lines of every length around the widths of
+// the scans: a line at a time and a buffer of lines at a time, on every path, against the
+// code page's lower case and find_text.
+TEST(Search, InEveryCodePageAgreesWithItsLowerCase) {
+    struct Case {
+        int number;
+        std::string alphabet;
+    };
+    const std::vector<Case> cases = {
+        {437, "aAsS \x82\x90\x84\x8E"},
+        {850, "aAe \x82\x90\x84\x8E\xA0\xB5\xE1"},                    // é É ä Ä á Á ß
+        {866, "aA \x8A\xAA\x8E\xAE\x92\xE2\x90\xE0\xF0\xF1\xB3"},     // К к О о Т т Р р Ё ё │
+        {852, "zZ \xA6\xA7\x9C\x98\xE7\xE6\xE0\xA2"},                 // Ž ž ť Ś š Š Ó ó
+    };
+    testing_support::TestRandom random(866);
+    const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random.below(static_cast<std::uint32_t>(n))); };
+    for (const Case& c : cases) {
+        const console::CodePage& page = *console::CodePage::find(c.number);
+        SCOPED_TRACE(c.number);
+        int found = 0;
+        for (int round = 0; round < 3000; ++round) {
+            std::string wanted(1 + below(4), ' ');
+            for (char& ch : wanted) ch = c.alphabet[below(c.alphabet.size())];
+            wanted = page.lower_case(wanted);
+            std::string list;
+            std::vector<long> want;
+            for (long index = 0; index < 12; ++index) {
+                std::string line(below(150), ' ');
+                for (char& ch : line) ch = c.alphabet[below(c.alphabet.size())];
+                const bool in = console::find_text(page.lower_case(line), wanted) > 0;
+                ASSERT_EQ(picker::contains_lowered(line, wanted, page), in) << "line \"" << line << "\" wanted \"" << wanted << "\"";
+                if (in) want.push_back(index);
+                list += line + "\r\n";
+            }
+            found += static_cast<int>(want.size());
+            for (const console::ScanPath path : testing_support::scan_paths()) {
+                const picker::SearchText text(wanted, page, path);
+                std::vector<long> got;
+                text.each_matching_line(list, [&](long index, std::size_t) {
+                    got.push_back(index);
+                    return true;
+                });
+                ASSERT_EQ(got, want) << console::scan_path_name(path) << " wanted \"" << wanted << "\"";
+            }
+        }
+        EXPECT_GT(found, 3000);  // both answers come up often
+    }
+    // With 437 only A-Z fold, as always; with 866 "кот" finds "Кот" and "КОТ".
+    EXPECT_FALSE(picker::contains_lowered("Caf\x90", "caf\x82", console::CodePage::pc()));
+    const console::CodePage& cp866 = *console::CodePage::find(866);
+    EXPECT_TRUE(picker::contains_lowered("\x8A\xAE\xE2 \xA8 \xAF\xA5\xE1", cp866.lower_case("\xAA\xAE\xE2"), cp866));
+    EXPECT_TRUE(picker::contains_lowered("\x8A\x8E\x92!", cp866.lower_case("\x8A\xAE\xE2"), cp866));
+    EXPECT_FALSE(picker::contains_lowered("\x8A\x8E\x92!", "\xAA\xAE\xE2", console::CodePage::pc()));
+}
+
+}  // namespace

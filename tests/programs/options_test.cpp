@@ -83,6 +83,19 @@ TEST(Options, OtherCommandLinesKeepTheirMeaning) {
     }
 }
 
+// --help names the setting of the code page and every value it takes.
+TEST(Options, HelpNamesTheCodePageSetting) {
+    for (const auto& program : kPrograms) {
+        const auto result = run_command({program_path(program), "--help"});
+        EXPECT_EQ(result.status, 0) << program;
+        EXPECT_NE(result.out.find("\nEnvironment:\n  ZASK_CODEPAGE  the code page of the screen, the keys and the files: 437,\n"
+                                  "                 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 865,\n"
+                                  "                 866, 869, 1125 (the default: 437)\n\nThe manual: man " + program + "\n"),
+                  std::string::npos)
+            << result.out;
+    }
+}
+
 TEST(Options, AFailedWriteIsAnError) {
     for (const auto& program : kPrograms) {
         for (const std::string option : {"--help", "--version"}) {

@@ -186,4 +186,45 @@ TEST(TerminalCheck, OptionsOnATerminal) {
     }
 }
 
+// ZASK_CODEPAGE set in the environment the programs start with, for as long as it lives.
+struct CodePageSetting {
+    explicit CodePageSetting(const std::string& value) { ::setenv("ZASK_CODEPAGE", value.c_str(), 1); }
+    ~CodePageSetting() { ::unsetenv("ZASK_CODEPAGE"); }
+};
+
+// A code page the programs have no table of: one line, exit status 1, before the terminal
+// is taken or a file is read; even the options wait for a setting that works.
+TEST(TerminalCheck, AnUnknownCodePageIsRefusedFirst) {
+    const std::string pages = "437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 865, 866, 869, 1125";
+    for (const std::string value : {"klingon", "999", "utf-8", "866x"}) {
+        for (const std::string program : {"zasktag", "zaskline", "zaskcfg"}) {
+            Folder folder(true);
+            const CodePageSetting setting(value);
+            const std::string what = program + " ZASK_CODEPAGE=" + value;
+            for (const std::vector<std::string>& argv : {std::vector<std::string>{program_path(program)},
+                                                         std::vector<std::string>{program_path(program), "--help"}}) {
+                const auto run = run_on_pty(argv, "xterm", folder.terminfo);
+                EXPECT_EQ(run.status, 1) << what;
+                EXPECT_EQ(run.output, program + ": ZASK_CODEPAGE=" + value + " names no code page known here (" + pages + ")\r\n")
+                    << what;
+            }
+            EXPECT_EQ(folder.listing(), (std::vector<std::string>{"tag.lin", "timed.msg", "zasktag.ini"})) << what;
+            EXPECT_EQ(testing_support::read_file("zasktag.ini"), kIni) << what;
+            EXPECT_EQ(testing_support::read_file("timed.msg"), kMessage) << what;
+        }
+    }
+}
+
+// A code page there is a table of, in any of its names, gets the screen.
+TEST(TerminalCheck, AKnownCodePageGetsTheScreen) {
+    for (const std::string value : {"866", "CP850", "ibm437", ""}) {
+        Folder folder(false);
+        const CodePageSetting setting(value);
+        const auto run = run_on_pty({program_path("zasktag")}, "xterm", folder.terminfo);
+        EXPECT_TRUE(run.drew) << value << ": " << run.output;
+        EXPECT_NE(run.output.find("zasktag.ini not found"), std::string::npos) << value;
+        EXPECT_EQ(run.status, 0) << value;
+    }
+}
+
 }  // namespace

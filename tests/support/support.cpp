@@ -7,7 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/cp437.h"
 
 namespace testing_support {
 
@@ -71,7 +70,7 @@ std::string picture(const console::Screen& screen, int first, int last) {
         std::string glyphs, fg, bg;
         for (int column = 1; column <= console::kColumns; ++column) {
             const auto& cell = screen.cell(row, column);
-            glyphs += console::cp437_utf8(cell.byte);
+            glyphs += screen.utf8(cell);
             fg.push_back(hex[cell.foreground & 15]);
             bg.push_back(hex[cell.background & 7]);
         }
@@ -85,7 +84,7 @@ std::string text(const console::Screen& screen, int first, int last) {
     for (int row = first; row <= last; ++row) {
         std::string line;
         for (int column = 1; column <= console::kColumns; ++column)
-            line += console::cp437_utf8(screen.cell(row, column).byte);
+            line += screen.utf8(screen.cell(row, column));
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }

@@ -267,4 +267,16 @@ bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout) {
     return true;
 }
 
+std::string colours_of(const std::string& picture_row, int which) {
+    std::size_t at = picture_row.find('|');
+    if (which == 2) at = picture_row.find('|', at + 1);
+    return picture_row.substr(at + 1, 80);
+}
+
+std::string ruler() {
+    std::string line = " ";
+    for (int i = 0; i < 45; ++i) line += "\u2500";
+    return line;
+}
+
 }  // namespace testing_support

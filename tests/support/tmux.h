@@ -73,6 +73,11 @@ private:
 
 // capture-pane -e output turned into rows in the format of picture().
 std::string picture_of_capture(const std::string& capture, int first, int last);
+// The foreground (which 1) or background (which 2) digits of a row in the format of picture().
+std::string colours_of(const std::string& picture_row, int which);
+// The option menu's ruler as a pane shows it, without the blanks after it: a blank and 45
+// box-drawing lines in UTF-8.
+std::string ruler();
 
 // Polls until a file exists or the deadline passes.
 bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout = bound(10s));

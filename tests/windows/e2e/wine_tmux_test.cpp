@@ -17,7 +17,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::colours_of;
 using testing_support::read_file;
+using testing_support::ruler;
 using testing_support::write_file;
 
 // Each screen and each end of a program under Wine: Wine starts a console and its own
@@ -30,19 +32,6 @@ std::string script(const std::string& program, const std::string& arguments = ""
     return testing_support::shell_quote(ZASK_WINE_RUN) + " " + testing_support::shell_quote(ZASK_WINE_PREFIX) + " " +
            testing_support::shell_quote(std::string(ZASK_WINDOWS_BIN) + "/" + program + ".exe") + " " + arguments +
            "; echo $? > status; : > done; exec sleep 600";
-}
-
-// The foreground or background digits of a row given as picture() shows it.
-std::string colours_of(const std::string& picture_row, int which) {
-    std::size_t at = picture_row.find('|');
-    if (which == 2) at = picture_row.find('|', at + 1);
-    return picture_row.substr(at + 1, 80);
-}
-
-std::string ruler() {
-    std::string line = " ";
-    for (int i = 0; i < 45; ++i) line += "\u2500";
-    return line;
 }
 
 // A row without its trailing blanks: Wine's console sends blank cells at the end of a row as
@@ -96,6 +85,45 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
     EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
     EXPECT_EQ(row(tmux, 8).substr(0, 14), " Okay? [y/n] y");
+}
+
+// In a console whose code page is 866, without ZASK_CODEPAGE: a CP866 list named in Cyrillic
+// on the command line, its lines in Cyrillic on the screen, a Cyrillic search typed in small
+// letters that finds its capital, and the line's bytes in the message.
+TEST(ZaskTagUnderWine, TheConsolesCodePage866) {
+    testing_support::ScratchDir dir;
+    write_file("zasktag.ini", "Bob\r\noff\r\n25\r\n");
+    // Кот в сапогах (Puss in Boots), in 866, in a list named кот.lin.
+    const std::string cat = "\x8A\xAE\xE2 \xA2 \xE1\xA0\xAF\xAE\xA3\xA0\xE5";
+    write_file("\u043A\u043E\u0442.lin", "A dog's life\r\n" + cat + "\r\nCats\r\n");
+    write_file("timed.msg", "Hi\r--- \r * Origin: x\r");
+    std::string program = "Z:" + std::string(ZASK_WINDOWS_BIN) + "/zasktag.exe";
+    for (char& c : program)
+        if (c == '/') c = '\\';
+    const std::string command = testing_support::shell_quote(ZASK_WINE_RUN) + " " + testing_support::shell_quote(ZASK_WINE_PREFIX) +
+                                " cmd.exe /c " + testing_support::shell_quote("chcp 866 > nul & " + program + " \u043A\u043E\u0442.lin") +
+                                "; echo $? > status; : > done; exec sleep 600";
+    testing_support::TmuxSession tmux{dir.path(), command};
+    ASSERT_TRUE(tmux.started());
+
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
+    EXPECT_EQ(row(tmux, 6), ruler());
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match", kStep)) << tmux.screen();
+    tmux.type("\u043A\u043E\u0442");
+    ASSERT_TRUE(tmux.wait_for_text("\u2500\u25BA \u043A\u043E\u0442", kStep)) << tmux.screen();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
+    // The banner's guillemets are the PC's in every code page.
+    EXPECT_EQ(row(tmux, 3).substr(0, 6), "\u00bb\u00bb\u00bb");
+    EXPECT_NE(tmux.screen().find("... \u041A\u043E\u0442 \u0432 \u0441\u0430\u043F\u043E\u0433\u0430\u0445"), std::string::npos)
+        << tmux.screen();
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("timed.msg"), "\x01TAG: ZaskTag v1.01+\r\nHi\r... " + cat + "\r\n--- \r * Origin: x\r\n");
 }
 
 // A completely random origin text (either of the two), an address by number, and the
