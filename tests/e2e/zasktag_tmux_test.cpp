@@ -119,7 +119,7 @@ TEST(ZaskTagInTmux, ACodePageOfItsOwn) {
         ASSERT_TRUE(tmux.started());
 
         ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]")) << tmux.screen();
-        EXPECT_EQ(tmux.row(6), ruler());
+        EXPECT_EQ(tmux.row(6), ruler() + std::string(34, ' '));
         // The whole list first, line 2 taken from it and declined: back to the menu.
         tmux.keys({"Down", "Down", "Down", "Enter"});
         ASSERT_TRUE(tmux.wait_for_text("Choose a number")) << tmux.screen();
