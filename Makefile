@@ -5,7 +5,11 @@
 #   build/fuzz   the libFuzzer targets, built with clang (make fuzz)
 #   build/windows  the programs for Windows (MinGW-w64), their tests and the Wine prefix they
 #                run in (make windows, make windows-package, make test-windows)
-.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz format format-check windows windows-package test-windows clean
+#   build/arm64, build/armhf  the programs for ARM Linux and their unit tests, which run under
+#                qemu-user (make package-arm64, make test-arm64, and the same for armhf)
+#   build/static  the programs linked statically (make static)
+.PHONY: all build install demo package test test-asan screens bench bench-quick fuzz format format-check windows \
+        windows-package test-windows package-arm64 package-armhf test-arm64 test-armhf static clean
 
 # As many compilers and tests at once as there are processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 1)
@@ -43,6 +47,29 @@ package:
 	rm -f build/zask_*.deb
 	cpack --config build/CPackConfig.cmake -B build
 	bash tests/install/package_test.sh build/zask_*.deb
+
+# The Debian package for ARM, cross-built (cmake/aarch64-linux-gnu.cmake,
+# cmake/arm-linux-gnueabihf.cmake) in build/arm64 or build/armhf; then the same check as
+# above, with the programs run under qemu-user. Only what the package holds is built here.
+package-arm64 package-armhf: package-%:
+	cmake --preset $* >/dev/null
+	cmake --build --preset $* --target zasktag zaskline zaskcfg manual_pages debian_changelog
+	rm -f build/$*/zask_*.deb
+	cpack --config build/$*/CPackConfig.cmake -B build/$*
+	bash tests/install/package_test.sh --arch $* build/$*/zask_*.deb
+
+# The unit tests of the same build, under qemu-user.
+test-arm64 test-armhf: test-%:
+	cmake --preset $* >/dev/null
+	cmake --build --preset $*
+	ctest --preset $*
+
+# The three programs linked statically, in build/static/bin (a static PIE where the
+# platform has one); then a check that they run in an empty root.
+static:
+	cmake --preset static >/dev/null
+	cmake --build --preset static
+	bash tests/install/static_test.sh build/static/bin
 
 test:
 	cmake --workflow --preset dev

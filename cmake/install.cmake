@@ -1,5 +1,6 @@
 # What `make install` and the Debian package put in place, in three components:
-#   Runtime  the three programs, their manual pages, the README and the examples;
+#   Runtime  the three programs, their manual pages, the README with its pictures and the
+#            examples;
 #   Licence  LICENSE, for an install by hand (the package has its copyright file instead);
 #   Debian   the copyright file and changelog.Debian.gz, only in the package.
 
@@ -15,6 +16,10 @@ install(CODE "
   endif()" COMPONENT Runtime)
 install(FILES ${ZASK_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+# Where the README's pictures are, beside it, so that its links work in the installed copy.
+install(FILES docs/screens/zasktag-menu.svg docs/screens/zasktag-random.svg docs/screens/zasktag-list.svg
+              docs/screens/zaskline-confirm.svg docs/screens/zaskcfg.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/screens COMPONENT Runtime)
 install(FILES examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
               examples/zasktag.ini
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)
@@ -60,7 +65,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 find_program(ZASK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(ZASK_DPKG_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING AND ZASK_DEBIAN_ARCHITECTURE)
+  # A cross build (cmake/linux-cross.cmake): the package is of the target's architecture,
+  # not of this machine's, and its Depends are found in the target's libraries.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZASK_DEBIAN_ARCHITECTURE})
+  if(ZASK_DPKG_SHLIBDEPS)
+    set(zask_bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    configure_file(cmake/debian/cross_depends.cmake.in debian/cross_depends.cmake @ONLY)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/debian/cross_depends.cmake)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  endif()
+elseif(ZASK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

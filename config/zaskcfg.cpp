@@ -10,6 +10,11 @@ using enum console::Colour;
 namespace {
 
 constexpr int kChannel = 1;
+constexpr std::string_view kSettingsName = "zasktag.ini";
+// The new settings while they are written, beside the old ones.
+constexpr std::string_view kCopyName = "zasktag.$$$";
+// How long another zaskcfg that writes the same file is waited for.
+constexpr double kLockSeconds = 10;
 
 void blank_line(console::Console& con) { con.print_line(" "); }
 
@@ -24,6 +29,19 @@ void marker(console::Console& con) {
     con.set_colour(white, black);
 }
 
+// The three answers replace the old settings in one step: the old file stays whole until
+// the new one, written and flushed beside it, is renamed over it.
+void write_settings(console::Console& con, const std::string& name, const std::string& brag, const std::string& lines) {
+    con.lock_or_start_file(kSettingsName, kLockSeconds);
+    con.open_copy(kCopyName, kChannel);
+    con.write_line(kChannel, name);
+    con.write_line(kChannel, brag);
+    con.write_line(kChannel, lines);
+    con.sync_file(kChannel);
+    con.close_file(kChannel);
+    con.replace_file(kCopyName, kSettingsName);
+}
+
 }  // namespace
 
 void run(console::Console& con) {
@@ -31,9 +49,6 @@ void run(console::Console& con) {
     con.clear_screen();
     for (int i = 0; i < 208; ++i) con.print_text(" ZaskTag  ");
     con.move_cursor(1, 2);
-
-    // The file is emptied before the first question, and filled answer by answer.
-    con.open_write("zasktag.ini", kChannel);
 
     con.set_colour(white, blue);
     con.print_line("  Zasktag configuration stuff  ");
@@ -45,7 +60,6 @@ void run(console::Console& con) {
     blank_line(con);
     marker(con);
     const std::string name = con.prompt_line();
-    con.write_line(kChannel, name);
     double_blank_line(con);
 
     con.print_line(" Do you want Zasktag to insert a brag line below the tagline? ");
@@ -53,7 +67,6 @@ void run(console::Console& con) {
     blank_line(con);
     marker(con);
     const std::string brag = con.prompt_line();
-    con.write_line(kChannel, console::upper_case(console::left_part(brag, 1)) == "Y" ? "on" : "off");
     con.set_colour(white, black);
     double_blank_line(con);
 
@@ -61,8 +74,8 @@ void run(console::Console& con) {
     blank_line(con);
     marker(con);
     const double lines = con.prompt_number();
-    con.write_line(kChannel, console::trim_left(console::trim_right(console::number_to_text(lines))));
-    con.close_file(kChannel);
+    write_settings(con, name, console::upper_case(console::left_part(brag, 1)) == "Y" ? "on" : "off",
+                   console::trim_left(console::trim_right(console::number_to_text(lines))));
     double_blank_line(con);
 
     console::print_runs(con, {{yellow, black, "  Config file"}, {white, black, " ZASKTAG.INI"}, {yellow, black, " created"}});

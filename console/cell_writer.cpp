@@ -18,7 +18,7 @@ CellUpdate CellWriter::render(const Screen& screen) {
     const bool full = !drawn_;
     if (full || screen.version() != version_) {
         int top = kRows + 1, bottom = 0, left = kColumns + 1, right = 0;
-        for (int row = 1; row <= kRows; ++row) {
+        for (int row = 1; row <= rows_; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
                 const ConsoleCell cell = console_cell(screen.cell(row, column), screen.code_page());
                 ConsoleCell& shown = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];

@@ -3,6 +3,7 @@
 // text attributes, and the cursor when it changed. Pure, so it is tested anywhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -50,9 +51,12 @@ public:
     CellUpdate render(const Screen& screen);
     // The console's contents are unknown now (resized, notice shown): send everything.
     void invalidate() { drawn_ = false; }
+    // How many rows the window has: only the screen's rows it has are sent.
+    void use_rows(int rows) { rows_ = std::clamp(rows, 1, kRows); }
 
 private:
     bool drawn_ = false;
+    int rows_ = kRows;
     std::uint64_t version_ = 0;
     std::array<ConsoleCell, kRows * kColumns> shown_{};
     std::optional<ConsoleCursor> cursor_;

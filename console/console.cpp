@@ -124,7 +124,7 @@ std::string Console::typed_answer() {
     std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
         print_line("*Break*");
-        end_program();
+        end_program(kExitBreak);
     }
     return *std::move(typed);
 }
@@ -264,11 +264,16 @@ void Console::read_lines(int number, long count, std::string& line) {
 }
 
 bool Console::read_through(int number, char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
+    return read_through(number, stop, stop, bytes, most, extent);
+}
+
+bool Console::read_through(int number, char stop, char other_stop, std::string& bytes, std::size_t most,
+                           LineExtent* extent) {
     last_operation_ = kOpReadBytes;
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
-    if (!ch->read_through(stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_through(stop, other_stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
         bytes.resize(before);
         return fail(ch->read_error());
@@ -358,12 +363,19 @@ bool Console::sync_file(int number) {
     return true;
 }
 
-bool Console::lock_file(std::string_view name, double seconds) {
+bool Console::lock_file(std::string_view name, double seconds) { return begin_rewrite(name, seconds, false); }
+
+bool Console::lock_or_start_file(std::string_view name, double seconds) { return begin_rewrite(name, seconds, true); }
+
+bool Console::begin_rewrite(std::string_view name, double seconds, bool may_be_new) {
     last_operation_ = kOpLock;
     if (name.empty()) return fail(kBadFileNameOrNumber);
     rewrite_.reset();
     FileRewrite rewrite;
-    if (const int error = FileRewrite::lock(resolve_name(name, code_page()), seconds, rewrite)) return fail(error);
+    const std::string path = resolve_name(name, code_page());
+    int error = FileRewrite::lock(path, seconds, rewrite);
+    if (error == kFileNotFound && may_be_new) error = FileRewrite::start_new(path, rewrite);
+    if (error) return fail(error);
     rewrite_ = std::move(rewrite);
     return true;
 }
@@ -435,7 +447,7 @@ void Console::pause(double seconds) {
     }
 }
 
-void Console::end_program() {
+void Console::end_program(int status) {
     for (auto& slot : channels_) {
         if (slot) slot->close();
         slot.reset();
@@ -443,7 +455,7 @@ void Console::end_program() {
     // Remove a copy that has not taken the place of its file: nobody can use it.
     rewrite_.reset();
     wait_flush();
-    throw ProgramEnd{0};
+    throw ProgramEnd{status};
 }
 
 bool Console::fail(int number) {
@@ -461,7 +473,7 @@ void Console::report_failure(int number) {
     std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au, 0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
     if (screen_.column() != 1) screen_.line_end();
     print_line(std::string(error_text(number)) + " in module " + module + " at address " + address);
-    end_program();
+    end_program(kExitError);
 }
 
 int run_on(Backend& backend, const std::string& program_name, std::string tail,

@@ -18,8 +18,15 @@
 namespace console {
 
 // Thrown to end the program; main() (or a test) catches it.
+// The exit statuses: the program ended as it should (kExitDone), after an error screen or
+// report, or because the terminal went away (kExitError), or at Ctrl+C or Ctrl+Break
+// (kExitBreak, as a shell reports an end by SIGINT).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitBreak = 130;
+
 struct ProgramEnd {
-    int status = 0;
+    int status = kExitDone;
 };
 
 class Console {
@@ -80,6 +87,9 @@ public:
     // them stand in the file. A failure appends nothing.
     bool read_through(int channel, char stop, std::string& bytes, std::size_t most = kWholeLine,
                       LineExtent* extent = nullptr);
+    // The same up to and including the next `stop` or `other_stop` byte.
+    bool read_through(int channel, char stop, char other_stop, std::string& bytes, std::size_t most = kWholeLine,
+                      LineExtent* extent = nullptr);
     // Writes to channel `to` the bytes of an extent of the file open on channel `from`
     // (without the NULs when asked). Where `from` reads next does not move.
     bool copy_extent(int from, const LineExtent& extent, bool drop_nul, int to);
@@ -104,6 +114,9 @@ public:
     // when that fails, it removes the copy and leaves the file as it was. abandon_rewrite
     // removes a copy that is not wanted and gives up the lock, as the end of the program does.
     bool lock_file(std::string_view name, double seconds);
+    // lock_file for a file that may not be there yet: a name that leads to no file begins
+    // the rewrite of a new one, which replace_file puts there in one step.
+    bool lock_or_start_file(std::string_view name, double seconds);
     void open_copy(std::string_view copy_name, int channel);
     bool replace_file(std::string_view copy_name, std::string_view name);
     void abandon_rewrite();
@@ -122,7 +135,10 @@ public:
     double random_fraction();
     // Lets the given seconds go by on the clock, also across midnight; reads no keys.
     void pause(double seconds);
-    [[noreturn]] void end_program();
+    [[noreturn]] void end_program(int status = kExitDone);
+    // Ctrl+C (or Ctrl+Break, which comes as the same key) taken where no answer is typed:
+    // the program ends as at a prompt, with status kExitBreak.
+    [[noreturn]] void break_program() { end_program(kExitBreak); }
 
     // Error trap.
     void install_error_trap() { trap_ = true; }
@@ -148,6 +164,7 @@ private:
     Channel* reading_channel(int number);
     // Returns true when a file can be opened on the channel; otherwise it records the failure.
     bool free_channel(int number);
+    bool begin_rewrite(std::string_view name, double seconds, bool may_be_new);
     bool valid_channel(int number) const { return number >= 1 && number <= 255; }
     bool open_anywhere(const FileIdentity& id) const;
 

@@ -78,7 +78,7 @@ bool ScreenWriter::draw_cells(std::string& out, const Screen& screen, bool full)
     static_assert(sizeof(Cell) == 4);
     if (!full && std::memcmp(shown_.data(), &screen.cell(1, 1), sizeof shown_) == 0) return false;
     bool wrote = false;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
         int column = 1;
         while (column <= kColumns) {
             if (!changed(row, column)) {
@@ -130,19 +130,16 @@ void ScreenWriter::show_cursor(std::string& out, const Screen& screen, bool wrot
 std::string ScreenWriter::finish(const Screen& screen) {
     std::string out = render(screen);
     cursor_to(out, screen.row(), screen.cursor_column());
-    out += "\x1b[0;";
-    append_number(out, ansi_foreground(screen.foreground() & 15));
-    out += ';';
-    append_number(out, ansi_background(screen.background() & 7));
-    out += 'm';
-    if (screen.column() > kColumns) out += "\r\n";
+    // The terminal's own colours again, and the shell's prompt on a row of its own.
+    out += "\x1b[0m";
+    if (screen.column() != 1) out += "\r\n";
     out += kShowCursor;
     cursor_shown_ = 1;
     return out;
 }
 
 std::string ScreenWriter::notice(int columns, int rows) {
-    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x25 (it is " + std::to_string(columns) + "x" +
+    return "\x1b[0m\x1b[H\x1b[2JPlease make this terminal at least 80x24 (it is " + std::to_string(columns) + "x" +
            std::to_string(rows) + ").";
 }
 

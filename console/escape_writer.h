@@ -3,6 +3,7 @@
 // SGR colours and code page 437 glyphs in UTF-8. It is pure, so it is tested anywhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,12 +32,15 @@ public:
     // Redraws everything next time: the terminal's contents are unknown (it was resized, or
     // the notice was shown).
     void invalidate() { drawn_ = false; }
+    // How many rows the terminal has: only the screen's rows it has are drawn (a terminal
+    // of 24 rows would scroll at a move to row 25).
+    void use_rows(int rows) { rows_ = std::clamp(rows, 1, kRows); }
     // Returns the last screen with the cursor shown at the program's cursor and the
-    // program's colours in force. A pending wrap adds a line end, so that the shell starts
-    // on a fresh row.
+    // terminal's own colours in force (SGR 0). A cursor that is not at the start of a row
+    // adds a line end, so that the shell starts on a row of its own.
     std::string finish(const Screen& screen);
     // Returns the notice that stands in for the screen while the terminal is smaller than
-    // 80x25.
+    // 80x24.
     static std::string notice(int columns, int rows);
 
 private:
@@ -48,6 +52,7 @@ private:
     void cursor_to(std::string& out, int row, int column);
 
     bool drawn_ = false;
+    int rows_ = kRows;
     std::uint64_t version_ = 0;
     std::array<Cell, kRows * kColumns> shown_{};
     int sgr_foreground_ = -1;  // in force on the terminal; -1 unknown

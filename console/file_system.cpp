@@ -33,7 +33,8 @@ FileRewrite::FileRewrite(FileRewrite&& other) noexcept
       target_(std::move(other.target_)),
       copy_path_(std::move(other.copy_path_)),
       copy_identity_(other.copy_identity_),
-      copy_made_(other.copy_made_) {
+      copy_made_(other.copy_made_),
+      fresh_(other.fresh_) {
     other.copy_made_ = false;
 }
 
@@ -46,6 +47,7 @@ FileRewrite& FileRewrite::operator=(FileRewrite&& other) noexcept {
         copy_path_ = std::move(other.copy_path_);
         copy_identity_ = other.copy_identity_;
         copy_made_ = other.copy_made_;
+        fresh_ = other.fresh_;
         other.copy_made_ = false;
     }
     return *this;

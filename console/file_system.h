@@ -96,6 +96,10 @@ public:
     // file locked. 0, or the error number: 70 when the time runs out; 75 for a folder, a
     // pipe or a device.
     static int lock(const std::string& name, double seconds, FileRewrite& out);
+    // The same for a name that leads to no file yet: there is nothing to lock, and
+    // replace() puts the copy, made with the permission bits every new file gets, there.
+    // 0, or the error number: 58 when the name leads to a file after all.
+    static int start_new(const std::string& name, FileRewrite& out);
 
     const std::string& name() const { return name_; }
     const FileIdentity& identity() const { return locked_.identity(); }
@@ -122,6 +126,7 @@ private:
     std::string copy_path_;   // the copy, beside the target
     FileIdentity copy_identity_;
     bool copy_made_ = false;
+    bool fresh_ = false;      // no file had the name when the rewrite began
 };
 
 // For a signal that ends the program at once: removes the copy of a rewrite that is not in

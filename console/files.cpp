@@ -133,6 +133,10 @@ long Channel::skip_plain_lines(long most) {
 }
 
 bool Channel::read_through(char stop, std::string& bytes, std::size_t most, LineExtent* extent) {
+    return read_through(stop, stop, bytes, most, extent);
+}
+
+bool Channel::read_through(char stop, char other_stop, std::string& bytes, std::size_t most, LineExtent* extent) {
     if (peek() < 0) return false;
     const std::uint64_t start = offset();
     std::uint64_t taken = 0;
@@ -154,8 +158,9 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
         if (position_ == length_ && !refill()) break;
         const char* from = buffer_.data() + position_;
         const std::size_t left = length_ - position_;
-        const std::size_t at = find_either({from, left}, stop, static_cast<char>(kCtrlZ), 0, scan_path_);
-        if (at < left && static_cast<unsigned char>(from[at]) == kCtrlZ) {  // the end of the file
+        const std::size_t before_ctrl_z = ctrl_z() - position_;
+        const std::size_t at = find_either({from, before_ctrl_z}, stop, other_stop, 0, scan_path_);
+        if (at == before_ctrl_z && at < left) {  // a Ctrl-Z: the end of the file
             take(from, at);
             end_ = true;
             position_ = length_;
@@ -171,7 +176,7 @@ bool Channel::read_through(char stop, std::string& bytes, std::size_t most, Line
 }
 
 int Channel::copy_extent(const LineExtent& extent, bool drop_nul, Channel& out) {
-    std::vector<char> piece(std::min<std::uint64_t>(extent.length, kBufferSize));
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(extent.length, kBufferSize)));
     std::uint64_t at = extent.offset;
     std::uint64_t left = extent.length;
     while (left > 0) {
@@ -231,8 +236,7 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
         before_last = count > 1 ? bytes[count - 2] : last;
         last = bytes[count - 1];
     };
-    std::uint64_t end = 0;     // where the bytes of the line end in the file
-    bool after_lf = false;  // a CR right after a LF inside the line stays in the line
+    std::uint64_t end = 0;  // where the bytes of the line end in the file
     for (;;) {
         if (position_ == length_ && !refill()) {
             end = offset();
@@ -242,7 +246,6 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
         const std::size_t run = position_ + find_line_stop({data + position_, length_ - position_}, scan_path_);
         if (run > position_) {
             keep(data + position_, run - position_);
-            after_lf = false;
             position_ = run;
             if (position_ == length_) continue;
         }
@@ -255,19 +258,9 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent)
         }
         ++position_;
         if (byte == 0) continue;
-        if (byte == 10) {
-            keep("\n", 1);
-            after_lf = true;
-            continue;
-        }
-        // CR
-        if (after_lf) {
-            keep("\r", 1);
-            after_lf = false;
-            continue;
-        }
+        // A CR, a CR and the LF right after it, or a LF alone ends the line.
         end = offset() - 1;
-        if (peek() == 10) ++position_;
+        if (byte == 13 && peek() == 10) ++position_;
         break;
     }
     if (extent != nullptr) *extent = LineExtent{start, end - start, size, last, before_last};

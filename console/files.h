@@ -1,5 +1,6 @@
 // Text files on the console's channels: buffered reading with the line rules of the PC
-// text file (CR, CR LF, Ctrl-Z as the end, NUL dropped) and buffered writing.
+// text file (a CR, a CR LF or a LF alone ends a line, Ctrl-Z is the end, NUL dropped) and
+// buffered writing.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,9 @@ public:
     // more than `most` of them are appended;
     // `extent` (when given) says where all of them stand in the file.
     bool read_through(char stop, std::string& bytes, std::size_t most = kWholeLine, LineExtent* extent = nullptr);
+    // The same up to and including the next `stop` or `other_stop` byte.
+    bool read_through(char stop, char other_stop, std::string& bytes, std::size_t most = kWholeLine,
+                      LineExtent* extent = nullptr);
     // Writes to `out` the bytes of the file that the extent names, without their NULs
     // when asked, in pieces, and without moving where reading goes on. 0 or the error number.
     int copy_extent(const LineExtent& extent, bool drop_nul, Channel& out);
@@ -61,7 +65,7 @@ public:
     void skip(std::size_t count);
     // The whole lines already buffered from the read position on in which each CR ends a
     // line (a LF right after it belongs to that line end) and nothing is dropped: they hold
-    // no NUL and no other LF. They end with a line end, and the last line buffered is never
+    // no NUL and no other LF (a LF alone ends a line too, which read_line takes). They end with a line end, and the last line buffered is never
     // among them: it stays for read_line, so the buffer never runs dry inside them. Empty
     // when read_line has to take the next line itself. The view lasts until the next read.
     std::string_view plain_lines() { return plain_lines(false); }

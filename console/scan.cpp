@@ -331,7 +331,7 @@ const char* scan_path_name(ScanPath path) {
 }
 
 // Each scan goes the path asked for, or the widest one below it that is there.
-LineBreaker first_line_breaker(std::string_view bytes, bool count, ScanPath path) {
+LineBreaker first_line_breaker(std::string_view bytes, [[maybe_unused]] bool count, ScanPath path) {
     switch (usable(path)) {
 #ifdef ZASK_WIDE_SCANS
     case ScanPath::avx2: return count ? avx2::breaker_scan<true>(bytes) : avx2::breaker_scan<false>(bytes);

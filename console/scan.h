@@ -19,9 +19,9 @@ bool scan_path_available(ScanPath path);
 const char* scan_path_name(ScanPath path);
 
 // Where the first byte stands that stops lines from being taken whole: a NUL (read_line
-// drops it), a LF that does not directly follow a CR (it stays in its line, and so may the
-// CR after it) or a Ctrl-Z (the end of the file); bytes.size() when there is none. A LF at
-// the very start counts as such a LF: the line that begins there holds it. Also how many
+// drops it), a LF that does not directly follow a CR (it ends its line alone, which
+// read_line takes) or a Ctrl-Z (the end of the file); bytes.size() when there is none. A LF at
+// the very start counts as such a LF: it ends the line that begins there. Also how many
 // CRs stand before that byte (unless `count` is false: then maybe 0).
 struct LineBreaker {
     std::size_t at;

@@ -15,6 +15,9 @@ namespace console {
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr int kScrollRows = 24;  // rows 1-24 scroll, row 25 never moves
+// The rows a terminal needs: printing scrolls rows 1-24 and the programs never place the
+// cursor on row 25, so a terminal of 24 rows shows everything they draw.
+inline constexpr int kLeastRows = kScrollRows;
 
 // The sixteen colours of the PC palette by their numbers, as set_colour and the coloured
 // runs take them. A background shows only as the colour of its low three bits.

@@ -128,20 +128,19 @@ inline bool file_exists(const std::string& name) {
 inline std::string_view before_ctrl_z(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
 
 // read_line of the console layer, straight from its rules, from `pos` (which must not be at
-// the end): up to a CR that does not directly follow a LF of the line, that CR and one LF
-// right after it taken too; NUL bytes dropped; the end of the bytes ends the last line.
+// the end): up to a CR, with one LF right after it taken too, or up to a LF, that LF taken
+// too; NUL bytes dropped; the end of the bytes ends the last line.
 inline std::string read_whole_line(std::string_view bytes, std::size_t& pos) {
     std::string line;
-    bool after_lf = false;
     while (pos < bytes.size()) {
         const char c = bytes[pos++];
         if (c == '\0') continue;
-        if (c == '\r' && !after_lf) {
+        if (c == '\n') break;
+        if (c == '\r') {
             if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
             break;
         }
         line += c;
-        after_lf = c == '\n';
     }
     return line;
 }

@@ -8,8 +8,10 @@
 // follows meets the end of the reading buffer; the message is the filler and the rest of
 // the input.
 //
-// With M the old message up to its first Ctrl-Z (nothing after it is read) and O the new
-// timed.msg, each run must give:
+// With M the old message up to its first Ctrl-Z (nothing after it is read), O the new
+// timed.msg and E the line end of the lines a program writes (a LF alone when the first line
+// end in M's first 64 KiB is a LF alone, but CR LF right after a CR; else CR LF),
+// each run must give:
 //
 //  1. O exactly as the rules make it of M (expected_tag and expected_origin below read the
 //     rules the slow way, byte by byte, as they are written); the program ended normally and
@@ -18,20 +20,20 @@
 //  2. ZaskTag, independently of that: O = K A T B, where
 //     - K is the kludge line when the brag switch is off and M's first line (read whole)
 //       does not begin with "xc:", else nothing;
-//     - T is the tagline, and the brag line when the switch is on, each ended by CR LF, and
+//     - T is the tagline, and the brag line when the switch is on, each ended by E, and
 //       the tagline is in O exactly once (it holds a marker that M does not);
-//     - A is M up to where T went in, unchanged and in order: left without its NUL and LF
-//       bytes, A is a start of M left so, or all of it and a CR. Reading a line whole (the
-//       line after a tear or origin line) drops its NUL bytes and writes CR LF as its end,
-//       so those are the only bytes that may go or come; the CR is the one that ends a last
-//       line without a line end;
+//     - A is M up to where T went in, unchanged and in order: with its NUL bytes left out
+//       and each line end (CR, CR LF or LF) as one mark, A is a start of M so, or all of it
+//       and a line end. Reading a line whole (the line after a tear or origin line) drops
+//       its NUL bytes and writes E as its end, so those are the only bytes that may go or
+//       come; the line end added is the one that ends a last line without a line end;
 //     - nothing of M is lost or added: A B holds M's bytes other than CR, LF and NUL, in
 //       the same order (after T only line ends change: the tear line and what follows it,
 //       or the old origin line with the lines kept after it).
 //
 //  3. ZaskLine: O = A N B, where N is the new origin line, either " * Origin: " text " ("
-//     address ")" CR LF in the place of an origin line, or the separator LF CR CR LF,
-//     "--- " CR LF and the origin line CR LF after the message; N is in O exactly once;
+//     address ")" E in the place of an origin line, or the separator (LF CR CR LF, or two
+//     empty lines), "--- " E and the origin line E after the message; N is in O exactly once;
 //     A is as for ZaskTag; and A B holds M's bytes other than CR, LF and NUL, in order,
 //     except for one line D that may disappear: the old origin line (the line after a tear
 //     line, or the last line of M), when N takes its place, or a tear line that ends M,
@@ -64,6 +66,21 @@ const std::string kAddress = "1:2/3";
 const std::string kTear = "--- ";
 const std::string kSeparator = "\n\r";
 
+// What the programs end the lines they write with, and a last line that has no line end.
+struct Ends {
+    bool lf;
+    std::string line;
+    std::string last;
+    // The end of a line written after `out`: in a message of LF line ends, CR LF right
+    // after a CR, which a LF alone would join.
+    std::string after(std::string_view out) const { return lf && !out.empty() && out.back() == '\r' ? kCrLf : line; }
+};
+Ends ends_of(std::string_view m) {
+    const std::size_t at = m.substr(0, kBufferBytes).find_first_of("\r\n");
+    const bool lf = at != std::string_view::npos && m[at] == '\n';
+    return lf ? Ends{true, "\n", "\n"} : Ends{false, kCrLf, "\r"};
+}
+
 bool is_tear(std::string_view line) { return line.starts_with("---"); }
 bool is_origin(std::string_view line) { return line.starts_with(" * Origin:"); }
 bool ends_a_line(char c) { return c == '\r' || c == '\n'; }
@@ -95,8 +112,8 @@ std::string marker_for(std::string_view m) {
 // ---- the rules, read the slow way -----------------------------------------------------
 
 // The scanner: each line taken byte by byte up to its CR, and the LF right after that CR
-// with it; when nothing is left after a byte (or after that LF), the bytes so far are the
-// final line (the end test comes before the CR test).
+// with it, or up to a LF; when nothing is left after a byte (or after that LF), the bytes so
+// far are the final line (the end test comes before the line end test).
 template <class Actions>
 void scan(std::string_view m, Actions& actions) {
     std::size_t pos = 0;
@@ -108,7 +125,7 @@ void scan(std::string_view m, Actions& actions) {
             if (c == '\r' && pos < m.size() && m[pos] == '\n') ++pos;
             if (pos == m.size())
                 final = true;
-            else if (c == '\r')
+            else if (c == '\r' || c == '\n')
                 break;
         }
         const std::string_view line = m.substr(start, pos - start);
@@ -129,91 +146,113 @@ void scan(std::string_view m, Actions& actions) {
 }
 
 struct TagRules {
+    Ends ends;
     std::string insert;  // the tagline and the brag line
     std::string out;
+
+    void add_line(std::string_view text) {
+        out += text;
+        out += ends.after(out);
+    }
 
     bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
         const bool origin_follows = is_origin(following);
         if (origin_follows) out += insert;
         out += line;
-        out += following + kCrLf;
+        add_line(following);
         if (origin_follows) out += rest;
         return !origin_follows;
     }
     bool origin_line(std::string_view line, const std::string& following, bool at_end) {
         if (!at_end) {
             out += line;
-            out += following + kCrLf;
+            add_line(following);
             return true;
         }
-        out += insert + kCrLf + kCrLf;
+        out += insert;
+        add_line("");
+        add_line("");
         out += line;
-        if (!following.empty()) out += following + kCrLf;
+        if (!following.empty()) add_line(following);
         return false;
     }
     void final_line(std::string_view line) {
         if (is_origin(line)) {
             out += insert;
-            if (line.back() == '\r' || line.ends_with(kCrLf)) {
+            if (line.back() == '\r' || line.ends_with(kCrLf) || (ends.lf && line.back() == '\n')) {
                 out += line;
                 return;
             }
             out += ends_a_line(line.back()) ? line.substr(0, line.size() - 1) : line;
-            out += '\r';
+            out += ends.last;
             return;
         }
         const bool tear = is_tear(line);
         if (tear) out += insert;
         out += line;
-        if (!line.empty() && !ends_a_line(line.back())) out += '\r';
+        if (!line.empty() && !ends_a_line(line.back())) out += ends.last;
         if (!tear) out += insert;
     }
 };
 
 struct OriginRules {
+    Ends ends;
     std::string origin;  // the new origin line
     std::string out;
+
+    void add_line(std::string_view text) {
+        out += text;
+        out += ends.after(out);
+    }
 
     bool tear_line(std::string_view line, const std::string& following, std::string_view rest) {
         out += line;
         if (is_origin(following)) {
-            out += origin + kCrLf;
+            add_line(origin);
             out += rest;
             return false;
         }
-        out += following + kCrLf;
+        add_line(following);
         return true;
     }
     bool origin_line(std::string_view line, const std::string& following, bool at_end) {
         out += line;
         if (at_end) {
-            out += origin + kCrLf;
-            if (!following.empty()) out += following + kCrLf;
+            add_line(origin);
+            if (!following.empty()) add_line(following);
             return false;
         }
-        out += following + kCrLf;
+        add_line(following);
         return true;
     }
     void final_line(std::string_view line) {
         if (is_origin(line)) {
-            out += origin + kCrLf;
+            add_line(origin);
             return;
         }
         if (!line.empty() && !is_tear(line)) {
             out += line;
-            if (!ends_a_line(line.back())) out += '\r';
+            if (!ends_a_line(line.back())) out += ends.last;
         }
-        out += kSeparator + kCrLf + kTear + kCrLf + origin + kCrLf;
+        if (ends.lf) {
+            add_line("");
+            add_line("");
+        } else {
+            add_line(kSeparator);
+        }
+        add_line(kTear);
+        add_line(origin);
     }
 };
 
 std::string expected_tag(std::string_view m, bool brag, const std::string& tagline) {
     TagRules rules;
-    rules.insert = tagline + kCrLf + (brag ? kBrag + kCrLf : "");
+    rules.ends = ends_of(m);
+    rules.insert = tagline + rules.ends.line + (brag ? kBrag + rules.ends.line : "");
     if (!brag) {
         std::size_t pos = 0;
         const std::string first = m.empty() ? "" : fuzz::read_whole_line(m, pos);
-        if (!first.starts_with("xc:")) rules.out += kKludge + kCrLf;
+        if (!first.starts_with("xc:")) rules.out += kKludge + rules.ends.line;
     }
     scan(m, rules);
     return rules.out;
@@ -221,6 +260,7 @@ std::string expected_tag(std::string_view m, bool brag, const std::string& tagli
 
 std::string expected_origin(std::string_view m, const std::string& origin) {
     OriginRules rules;
+    rules.ends = ends_of(m);
     rules.origin = origin;
     scan(m, rules);
     return rules.out;
@@ -248,13 +288,14 @@ std::string plain_bytes(std::string_view s) {
     return out;
 }
 
-// The bytes other than LF and NUL: the text and its CRs.
+// The bytes other than NUL, each line end (CR, CR LF or LF) as one CR: the text and its
+// line ends.
 std::string as_lines(std::string_view s) {
-    std::string out(s.size(), '\0');
-    std::size_t n = 0;
-    for (const char c : s)
-        if (c != '\n' && c != '\0') out[n++] = c;
-    out.resize(n);
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\0' || (s[i] == '\n' && i > 0 && s[i - 1] == '\r')) continue;
+        out += s[i] == '\n' ? '\r' : s[i];
+    }
     return out;
 }
 
@@ -274,13 +315,14 @@ void check_tag_shape(std::string_view m, std::string_view o, bool brag, const st
     std::size_t pos = 0;
     const std::string first = m.empty() ? "" : fuzz::read_whole_line(m, pos);
     const bool kludge = !brag && !first.starts_with("xc:");
+    const Ends ends = ends_of(m);
     if (kludge) {
-        expect(o.starts_with(kKludge + kCrLf), [&] { return "the kludge line is not first" + context(); });
-        o.remove_prefix(kKludge.size() + 2);
+        expect(o.starts_with(kKludge + ends.line), [&] { return "the kludge line is not first" + context(); });
+        o.remove_prefix(kKludge.size() + ends.line.size());
     }
     expect(count_of(o, marker) == 1 && o.find(marker) >= tagline.find(marker),
            [&] { return "the tagline is not there exactly once" + context(); });
-    const std::string insert = tagline + kCrLf + (brag ? kBrag + kCrLf : "");
+    const std::string insert = tagline + ends.line + (brag ? kBrag + ends.line : "");
     const std::size_t at = o.find(marker) - tagline.find(marker);
     expect(o.substr(at, insert.size()) == insert,
            [&] { return "the tagline and brag line are not as written" + context(); });
@@ -297,7 +339,7 @@ std::string origin_shape_fault(std::string_view m, std::string_view o, std::size
                                const std::string& origin) {
     const bool appended = at < line_at;
     const std::string_view before = o.substr(0, at);
-    const std::string_view after = o.substr(line_at + origin.size() + 2);
+    const std::string_view after = o.substr(line_at + origin.size() + ends_of(m).line.size());
     if (!(as_lines(m) + "\r").starts_with(as_lines(before)))
         return "the message before the new line is not the old one, unchanged and in order";
     const std::string all = plain_bytes(m);
@@ -315,17 +357,21 @@ void check_origin_shape(std::string_view m, std::string_view o, const std::strin
                         const Context& context) {
     expect(count_of(o, marker) == 1 && o.find(marker) >= origin.find(marker),
            [&] { return "the new origin line is not there exactly once" + context(); });
+    const Ends ends = ends_of(m);
     const std::size_t line_at = o.find(marker) - origin.find(marker);
-    expect(o.substr(line_at, origin.size() + 2) == origin + kCrLf,
+    expect(o.substr(line_at, origin.size() + ends.line.size()) == origin + ends.line,
            [&] { return "the new origin line is not as composed" + context(); });
     // The bytes in front of the new origin line may look like the appended separator and
     // tear line and yet be the message's own (a line read whole, then a tear line): either
-    // reading will do.
-    const std::string appended_head = kSeparator + kCrLf + kTear + kCrLf;
-    const bool looks_appended = line_at >= appended_head.size() &&
-                                o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head;
+    // reading will do. The longer of two heads that may both be there is looked for first.
+    std::size_t appended_at = std::string::npos;
+    for (const std::string& appended_head :
+         {"\r\n\n" + kTear + "\n", ends.lf ? "\n\n" + kTear + "\n" : kSeparator + kCrLf + kTear + kCrLf})
+        if (appended_at == std::string::npos && line_at >= appended_head.size() &&
+            o.substr(line_at - appended_head.size(), appended_head.size()) == appended_head)
+            appended_at = line_at - appended_head.size();
     std::string fault = origin_shape_fault(m, o, line_at, line_at, origin);
-    if (!fault.empty() && looks_appended) fault = origin_shape_fault(m, o, line_at - appended_head.size(), line_at, origin);
+    if (!fault.empty() && appended_at != std::string::npos) fault = origin_shape_fault(m, o, appended_at, line_at, origin);
     expect(fault.empty(), [&] { return fault + context(); });
 }
 
@@ -414,7 +460,7 @@ std::string check_zaskline(const std::string& message, const std::string& progra
 }  // namespace
 
 // Each picker on the message, then each on the other's result (whose lines the programs
-// wrote with CR LF), every run held against the rules.
+// wrote with E), every run held against the rules.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScratchFolder folder;
     if (size == 0) return 0;

@@ -9,10 +9,10 @@
 //    read_through fails with error 62 and leaves its variable as it was, and at_end stays
 //    true;
 //  - read_line until at_end gives lines that, joined with their ends, are M: each line's
-//    bytes in order with NUL bytes dropped from anywhere in it, no CR in a line except right
-//    after a LF of the line, each line ended by a CR (with one LF right after it taken
-//    along) that does not follow a LF of the line, and only the last line ended by the end
-//    of M instead; then read_line fails with error 62 and leaves its variable as it was;
+//    bytes in order with NUL bytes dropped from anywhere in it, no CR and no LF in a line,
+//    each line ended by a CR (with one LF right after it taken along) or by a LF, and only
+//    the last line ended by the end of M instead; then read_line fails with error 62 and
+//    leaves its variable as it was;
 //  - read_line, read_through, peek_bytes with skip_bytes and at_end mixed in an
 //    order drawn from the input each give what the rules give at that point of M;
 //  - the random match's search of the whole file, a read buffer at a time, finds the lines
@@ -127,8 +127,7 @@ void by_lines(console::Console& con, std::string_view m, const Context& context)
             skip_nul();
             expect(pos < m.size() && m[pos] == text[k], [&] { return where("a line's bytes are not the file's"); });
             expect(text[k] != '\0', [&] { return where("a NUL byte in a line"); });
-            expect(text[k] != '\r' || (k > 0 && text[k - 1] == '\n'),
-                   [&] { return where("a CR inside a line that does not follow a LF"); });
+            expect(text[k] != '\r' && text[k] != '\n', [&] { return where("a CR or a LF inside a line"); });
             ++pos;
         }
         skip_nul();
@@ -136,10 +135,9 @@ void by_lines(console::Console& con, std::string_view m, const Context& context)
             expect(i + 1 == lines.size(), [&] { return where("a line before the last ended at the end of the file"); });
             break;
         }
-        expect(m[pos] == '\r', [&] { return where("a line that ends without a CR before the end"); });
-        expect(text.empty() || text.back() != '\n', [&] { return where("a line ended by a CR right after a LF"); });
+        expect(m[pos] == '\r' || m[pos] == '\n', [&] { return where("a line that ends without a CR or a LF before the end"); });
         ++pos;
-        if (pos < m.size() && m[pos] == '\n') ++pos;
+        if (m[pos - 1] == '\r' && pos < m.size() && m[pos] == '\n') ++pos;
         expect(i + 1 < lines.size() || pos == m.size(), [&] { return where("the last line was read before the end"); });
     }
     expect(pos == m.size(), [&] { return "the lines do not cover the file" + context(); });

@@ -9,8 +9,9 @@ constexpr char kUsage[] = R"usage(Usage: zaskline [LIST]
 Picks an origin text from your list and an address from your address list,
 and puts the origin line " * Origin: text (address)" into the message that
 timEd is writing, timed.msg in the current directory, in the place of its
-origin line. It draws an 80x25 text screen in a terminal of at least that
-size; nothing is written into the message before you have confirmed the line.
+origin line. It draws an 80x25 text screen in a terminal of at least 80x24
+(row 25 stays empty); nothing is written into the message before you have
+confirmed the line.
 
 Files, in the current directory (LIST may be a path):
   zaskline.lin  the origin texts, one per line ended by CR LF, or LIST; read

@@ -72,7 +72,13 @@ public:
         }
         // The user's last line stays; a closing tear line gives way to the new one.
         if (!picker::is_tear_line(line)) copy.keep_line(line);
-        copy.write_line(kSeparatorLine);
+        if (copy.line_ends() == picker::LineEnds::lf) {
+            // In a message of LF line ends, the two empty lines that the separator gives.
+            copy.write_line("");
+            copy.write_line("");
+        } else {
+            copy.write_line(kSeparatorLine);
+        }
         copy.write_line(kTearLine);
         copy.write_line(origin_line_);
     }
@@ -313,12 +319,12 @@ void ZaskLine::error_screen() {
     con_.pause(5);
     con_.close_file(picker::kCopyChannel);
     con_.close_file(kList);
-    program_end();
+    program_end(console::kExitError);
 }
 
-void ZaskLine::program_end() {
+void ZaskLine::program_end(int status) {
     con_.set_colour(grey, black);
-    con_.end_program();
+    con_.end_program(status);
 }
 
 void ZaskLine::open_list(std::string_view name) {

@@ -39,7 +39,7 @@ private:
     [[noreturn]] void place_origin();
     void see_again_question();
     [[noreturn]] void error_screen();
-    [[noreturn]] void program_end();
+    [[noreturn]] void program_end(int status = console::kExitDone);
 
     // Opens a list, or ends in the error screen.
     void open_list(std::string_view name);

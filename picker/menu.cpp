@@ -47,6 +47,7 @@ int option_menu(console::Console& con, const std::array<std::string, 4>& labels)
         con.set_colour(white, blue);
         con.print_line(label);
         const std::string key = con.poll_key();
+        if (key == console::keys::ctrl_c) con.break_program();
         if (key == enter) {
             con.move_cursor(15, 3);
             con.set_colour(grey, black);

@@ -57,32 +57,59 @@ bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 bool is_origin_line(std::string_view line) { return line.starts_with(kOrigin); }
 bool is_origin_line(const MessageLine& line) { return line.starts_with(kOrigin); }
 
-void MessageCopy::write_text(std::string_view bytes) { console_.write_text(out_, bytes); }
+void MessageCopy::write_text(std::string_view bytes) {
+    console_.write_text(out_, bytes);
+    if (!bytes.empty()) last_written_ = bytes.back();
+}
 
 void MessageCopy::write_text(const MessageLine& line) {
-    if (line.whole())
+    if (line.whole()) {
         write_text(line.head());
-    else
-        console_.copy_extent(in_, line.extent_, line.text_, out_);
+        return;
+    }
+    console_.copy_extent(in_, line.extent_, line.text_, out_);
+    last_written_ = line.tail_known_ > 0 ? line.last_ : '\0';
 }
+
+LineEnds line_ends_of(std::string_view start) {
+    const std::size_t at = start.find_first_of("\r\n");
+    return at != std::string_view::npos && start[at] == kLf ? LineEnds::lf : LineEnds::cr_lf;
+}
+
+MessageCopy::MessageCopy(console::Console& console, int in, int out)
+    : console_(console),
+      in_(in),
+      out_(out),
+      line_ends_(line_ends_of(console.peek_bytes(in))),
+      charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
+
+std::string_view MessageCopy::line_end() const {
+    if (line_ends_ == LineEnds::cr_lf) return "\r\n";
+    // A LF right after a CR would end no line of its own; a CR alone could take a LF of
+    // the message after it into its line end.
+    return last_written_ == kCr ? "\r\n" : "\n";
+}
+
+std::string_view MessageCopy::last_line_end() const { return line_ends_ == LineEnds::lf ? "\n" : "\r"; }
 
 void MessageCopy::write_line(std::string_view text) {
     if (charset_.converts())
-        console_.write_line(out_, charset_.convert(text));
+        write_text(charset_.convert(text));
     else
-        console_.write_line(out_, text);
+        write_text(text);
+    write_text(line_end());
 }
 
 void MessageCopy::write_line(const MessageLine& line) {
     write_text(line);
-    write_text("\r\n");
+    write_text(line_end());
 }
 
 void MessageCopy::keep_line(std::string_view line) { keep_line(MessageLine(line)); }
 
 void MessageCopy::keep_line(const MessageLine& line) {
     write_text(line);
-    if (!line.empty() && line.back() != '\r' && line.back() != '\n') write_text("\r");
+    if (!line.empty() && line.back() != '\r' && line.back() != '\n') write_text(last_line_end());
 }
 
 Next ScanActions::other_line(MessageCopy& copy, const MessageLine& line) {
@@ -99,10 +126,9 @@ namespace {
 bool tear_or_origin(std::string_view rest) { return is_tear_line(rest) || is_origin_line(rest); }
 
 // Whether a tear line or an origin line begins at `begin`. A line begins where the message
-// does and after each line end: a CR, or a CR and the one LF right after it.
+// does and after each line end: a CR, a CR and the one LF right after it, or a LF alone.
 bool special_line_at(std::string_view bytes, std::size_t begin) {
-    const bool line_start = begin == 0 || bytes[begin - 1] == kCr ||
-                            (begin >= 2 && bytes[begin - 1] == kLf && bytes[begin - 2] == kCr);
+    const bool line_start = begin == 0 || bytes[begin - 1] == kCr || bytes[begin - 1] == kLf;
     return line_start && tear_or_origin(bytes.substr(begin));
 }
 
@@ -110,18 +136,19 @@ bool special_line_at(std::string_view bytes, std::size_t begin) {
 // them (0 when there is none): such a line is not the last line of the message.
 std::size_t end_of_whole_lines(std::string_view bytes) {
     if (bytes.size() < 2) return 0;
-    // The last CR but the last byte: searched from the end, where it is found soon.
-    std::size_t cr = bytes.rfind(kCr, bytes.size() - 2);
-    if (cr == std::string_view::npos) return 0;
-    std::size_t end = cr + 1;
-    if (bytes[end] != kLf) return end;
+    // The last CR or LF but the last byte: searched from the end, where it is found soon.
+    constexpr std::string_view kEnds = "\r\n";
+    std::size_t at = bytes.find_last_of(kEnds, bytes.size() - 2);
+    if (at == std::string_view::npos) return 0;
+    std::size_t end = at + 1;
+    if (bytes[at] == kLf || bytes[end] != kLf) return end;
     if (end + 1 < bytes.size()) return end + 1;
     // A CR LF that ends the bytes: the line before it is the last one followed by more.
-    if (cr == 0) return 0;
-    cr = bytes.rfind(kCr, cr - 1);
-    if (cr == std::string_view::npos) return 0;
-    end = cr + 1;
-    return bytes[end] == kLf ? end + 1 : end;
+    if (at == 0) return 0;
+    at = bytes.find_last_of(kEnds, at - 1);
+    if (at == std::string_view::npos) return 0;
+    end = at + 1;
+    return bytes[at] == kCr && bytes[end] == kLf ? end + 1 : end;
 }
 
 // How many bytes at the start of the buffered bytes are whole lines that are neither tear
@@ -170,7 +197,7 @@ void MessageCopy::scan(ScanActions& actions) {
         line_.clear();
         // Nothing left at the start of a line leaves an empty final line.
         console::LineExtent extent;
-        const bool got = console_.read_through(in_, kCr, line_, kHeldBytes, &extent);
+        const bool got = console_.read_through(in_, kCr, kLf, line_, kHeldBytes, &extent);
         if (got && extent.last == kCr) take_lf(extent);
         const MessageLine line = got ? MessageLine(line_, extent, false) : MessageLine();
         if (!got || console_.at_end(in_)) {

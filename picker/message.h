@@ -7,16 +7,15 @@
 //   2. write anything that goes in front of the message (ZaskTag's kludge line) through
 //      MessageCopy::write_line;
 //   3. call MessageCopy::scan with its own ScanActions. The scanner cuts the message into
-//      lines at each CR (a CR and the one LF right after it end a line together; a LF
-//      anywhere else is an ordinary byte) and hands each line to exactly one action, as a
-//      MessageLine:
+//      lines at each CR and each LF (a CR and the one LF right after it end a line together)
+//      and hands each line to exactly one action, as a MessageLine:
 //        tear_line   - a complete line beginning "---"; the line after it is already read
 //        origin_line - a complete line beginning " * Origin:"; the line after it is read too
 //        other_line  - any other complete line; a run of such lines may come in one call,
 //                      each with its line end
 //        final_line  - the bytes after the last line end taken, up to the end of the
-//                      message (may be empty; a CR, or a CR LF, that ends the message is
-//                      its line end); the scan always ends after it
+//                      message (may be empty; a CR, a CR LF or a LF that ends the message
+//                      is its line end); the scan always ends after it
 //      An action writes through the MessageCopy it is given and returns what comes next:
 //      the next line, the end of the scan (nothing more is read or copied), or an
 //      unchanged copy of the rest of the message followed by the end of the scan;
@@ -113,7 +112,7 @@ struct FollowingLine {
 class MessageCopy;
 
 // One program's actions. `line` holds the line's bytes exactly as read, its line end (the
-// CR, or the CR LF) included.
+// CR, the CR LF or the LF) included.
 class ScanActions {
 public:
     virtual ~ScanActions() = default;
@@ -133,23 +132,38 @@ enum class Replacement {
                // and timed.msg is exactly as it was
 };
 
+// How the lines a picker writes into a message end, so that the message keeps one kind of
+// line end: with a LF alone when the first line end of the message is a LF alone, with
+// CR LF in every other message.
+enum class LineEnds { cr_lf, lf };
+// The kind for a message that begins with these bytes (the first line end among them
+// decides; none: CR LF).
+LineEnds line_ends_of(std::string_view start);
+
 // The copy of timed.msg (on channel `in`) into timed.$$$ (on channel `out`); both are
 // open when it is made, and the message's first bytes tell the charset of its lines.
 class MessageCopy {
 public:
-    explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel)
-        : console_(console), in_(in), out_(out),
-          charset_(LineCharset::of_message(console.peek_bytes(in), console.code_page())) {}
+    // Looks at the start of the message (what the channel has buffered of it) for the kind
+    // of line end that the lines written end with, and for the charset they are written in.
+    explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel);
+
+    LineEnds line_ends() const { return line_ends_; }
+    // What ends the line written next: CR LF, or a LF alone (but CR LF right after a CR,
+    // where a LF alone would join that CR's line end).
+    std::string_view line_end() const;
+    // What ends a last line that has no line end: a CR, or a LF alone.
+    std::string_view last_line_end() const;
 
     // The bytes exactly as given.
     void write_text(std::string_view bytes);
     void write_text(const MessageLine& line);
-    // A line of the program's own followed by CR LF, in the message's charset when it
+    // A line of the program's own followed by line_end(), in the message's charset when it
     // names another one than the code page.
     void write_line(std::string_view text);
     void write_line(const MessageLine& line);
-    // A last line kept as it is, ended by a CR when it is not empty and ends in neither CR
-    // nor LF, so that what is written after it starts a line of its own.
+    // A last line kept as it is, ended by last_line_end() when it is not empty and ends in
+    // neither CR nor LF, so that what is written after it starts a line of its own.
     void keep_line(std::string_view line);
     void keep_line(const MessageLine& line);
 
@@ -173,6 +187,8 @@ private:
     console::Console& console_;
     int in_;
     int out_;
+    LineEnds line_ends_;
+    char last_written_ = 0;  // the last byte written to the copy, where it is known
     LineCharset charset_;
     bool failed_ = false;
     std::size_t unchecked_ = 0;  // bytes copied since the channels were last looked at

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -187,10 +188,14 @@ int ones(Mask bits) {
     return static_cast<int>(static_cast<Mask>(bits * (kAll / 255)) >> (sizeof(Mask) * 8 - 8));
 }
 
-int lowest(std::uint32_t bits) { return __builtin_ctz(bits); }
-int lowest(std::uint64_t bits) { return __builtin_ctzll(bits); }
-int highest(std::uint32_t bits) { return 31 - __builtin_clz(bits); }
-int highest(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
+template <class Mask>
+int lowest(Mask bits) {
+    return std::countr_zero(bits);
+}
+template <class Mask>
+int highest(Mask bits) {
+    return static_cast<int>(std::bit_width(bits)) - 1;
+}
 
 // The look through lines of matching_lines, shared by its paths. A wide path hands it the
 // bytes a round at a time (bit k of a round's masks for the byte k places on), or counts the

@@ -8,8 +8,9 @@ constexpr char kUsage[] = R"usage(Usage: zasktag [LIST]
 
 Picks a tagline from your list and writes it into the message that timEd is
 writing, timed.msg in the current directory, just above its tear line. It
-draws an 80x25 text screen in a terminal of at least that size; nothing is
-written into the message before you have confirmed the tagline.
+draws an 80x25 text screen in a terminal of at least 80x24 (row 25 stays
+empty); nothing is written into the message before you have confirmed the
+tagline.
 
 Files, in the current directory (LIST may be a path):
   zasktag.ini   your settings, written by zaskcfg; read

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "console/pc_keys.h"
 #include "console/runs.h"
 #include "console/text.h"
 #include "picker/menu.h"
@@ -56,7 +57,8 @@ public:
             return picker::Next::next_line;
         }
         insert(copy);
-        copy.write_text("\r\n\r\n");
+        copy.write_line("");
+        copy.write_line("");
         copy.write_text(line);
         // The last line stays behind the origin line.
         if (!following.text.empty()) copy.write_line(following.text);
@@ -66,13 +68,15 @@ public:
     void final_line(picker::MessageCopy& copy, const picker::MessageLine& line) override {
         if (picker::is_origin_line(line)) {
             insert(copy);
-            // Ended by one CR, or by the CR LF it came with.
-            if (line.back() == '\r' || line.ends_with("\r\n")) {
+            // Ended by one CR, or by the CR LF it came with (in a message of LF line ends,
+            // by any line end it came with).
+            const bool lf_ends = copy.line_ends() == picker::LineEnds::lf;
+            if (line.back() == '\r' || line.ends_with("\r\n") || (lf_ends && line.back() == '\n')) {
                 copy.write_text(line);
                 return;
             }
             copy.write_text(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
-            copy.write_text("\r");
+            copy.write_text(copy.last_line_end());
             return;
         }
         // The user's last line of text stays in front of the tagline; a closing tear line
@@ -107,8 +111,11 @@ std::string brag_line(std::string_view possessive) {
 bool brag_switch_on(std::string_view line) { return line == "on"; }
 
 long page_size_of(std::string_view line) {
+    // The screen has 25 rows: a longer page would scroll its first entries away before
+    // they could be read.
+    constexpr long kLongestPage = 21;
     const double lines = std::clamp(console::text_to_number(line), -1e9, 1e9);
-    return static_cast<long>(lines) - 4;
+    return std::min(static_cast<long>(lines) - 4, kLongestPage);
 }
 
 void ZaskTag::run() {
@@ -168,7 +175,7 @@ void ZaskTag::settings_error_screen() {
     con_.print_line("  zasktag.ini not found, run zaskcfg.exe before running Zasktag");
     con_.print_text("  (press any key to end) ");
     wait_any_key();
-    orderly_end();
+    orderly_end(console::kExitError);
 }
 
 void ZaskTag::open_list() {
@@ -183,7 +190,7 @@ void ZaskTag::list_error_screen() {
     con_.print_line(" Error reading timEd's text files");
     con_.print_line(" (any key to end ZaskTag)");
     wait_any_key();
-    orderly_end();
+    orderly_end(console::kExitError);
 }
 
 void ZaskTag::choose_mode() { mode_ = picker::option_menu(con_, kLabels); }
@@ -324,9 +331,9 @@ void ZaskTag::insert_tagline() {
     orderly_end();
 }
 
-void ZaskTag::orderly_end() {
+void ZaskTag::orderly_end(int status) {
     con_.set_colour(grey, black);
-    con_.end_program();
+    con_.end_program(status);
 }
 
 void ZaskTag::header_line() {
@@ -335,8 +342,10 @@ void ZaskTag::header_line() {
 }
 
 void ZaskTag::wait_any_key() {
-    while (con_.poll_key().empty()) {
+    std::string key;
+    while ((key = con_.poll_key()).empty()) {
     }
+    if (key == console::keys::ctrl_c) con_.break_program();
 }
 
 }  // namespace tagline

@@ -39,7 +39,7 @@ private:
     bool confirmation_prompt();
     void see_again_question();
     [[noreturn]] void insert_tagline();
-    [[noreturn]] void orderly_end();
+    [[noreturn]] void orderly_end(int status = console::kExitDone);
 
     // The pages of the list modes.
     void page_top() override;

@@ -1,12 +1,21 @@
 # What the POSIX tests need besides GoogleTest: tmux and libvterm (terminal, faults, e2e in
-# tmux), man and dpkg-deb (the installed files and the package).
+# tmux), man and dpkg-deb (the installed files and the package). A cross build (ARM) builds
+# GoogleTest for its target and runs only the unit tests, under qemu-user: its presets
+# switch the others off.
 option(ZASK_TERMINAL_TESTS "Build the tests that need tmux and libvterm (terminal, faults, e2e in tmux)" ON)
 option(ZASK_INSTALL_TESTS "Build the tests of the installed files and the Debian package (man, dpkg-deb)" ON)
 
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 set(zask_missing "")
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  list(APPEND zask_missing "qemu-user to run the target's tests (apt-get install qemu-user)")
+endif()
 if(ZASK_TERMINAL_TESTS)
   find_package(PkgConfig)
   if(PKG_CONFIG_FOUND)

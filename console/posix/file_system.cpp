@@ -20,6 +20,13 @@
 
 #include "console/errors.h"
 
+// A 32-bit build without large files cannot list a folder whose inode numbers pass 32 bits
+// (readdir fails with EOVERFLOW), nor open a file of 2 GiB; cmake/options.cmake asks for them.
+static_assert(sizeof(off_t) >= 8, "build with -D_FILE_OFFSET_BITS=64");
+#ifdef __GLIBC__
+static_assert(sizeof(time_t) >= 8, "build with -D_TIME_BITS=64");
+#endif
+
 namespace console {
 
 namespace {
@@ -315,16 +322,28 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
     }
 }
 
+int FileRewrite::start_new(const std::string& name, FileRewrite& out) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0) return kFileAlreadyExists;
+    FileRewrite rewrite;
+    rewrite.name_ = rewrite.target_ = name;
+    rewrite.fresh_ = true;
+    out = std::move(rewrite);
+    return 0;
+}
+
 int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
-    if (!locked_.is_open()) return kBadFileNameOrNumber;
+    if (!locked_.is_open() && !fresh_) return kBadFileNameOrNumber;
     remove_copy();
     const std::string folder = folder_of(target_);
     const std::string path =
         target_.find('/') == std::string::npos ? std::string(copy_name) : folder + "/" + std::string(copy_name);
     struct stat message {};
-    if (::fstat(fd_of(locked_.handle_), &message) != 0) return kPathFileAccessError;
-    // A message that may not be deleted is not replaced either.
-    if (read_only(message)) return kPathFileAccessError;
+    if (!fresh_) {
+        if (::fstat(fd_of(locked_.handle_), &message) != 0) return kPathFileAccessError;
+        // A message that may not be deleted is not replaced either.
+        if (read_only(message)) return kPathFileAccessError;
+    }
 
     struct stat old {};
     if (::lstat(path.c_str(), &old) == 0) {
@@ -334,9 +353,10 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return open_error(errno, path, false);
     }
     // Always a new file of this run's own, readable by its owner alone until it has the
-    // message's permission bits, whatever the umask says.
+    // message's permission bits, whatever the umask says; the copy of a file that is new
+    // has the bits the umask gives from the start.
     note_partial_copy(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, fresh_ ? 0666 : 0600);
     if (fd < 0) {
         forget_partial_copy();
         return open_error(errno, path, false);
@@ -353,6 +373,10 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
     copy_identity_ = identity_of(made);
     copy_made_ = true;
     copy.identity_ = copy_identity_;
+    if (fresh_) {
+        out = std::move(copy);
+        return 0;
+    }
 
     // The message's owner and group where this user may give them: root both, others the
     // group when they belong to it; else the copy stays the user's own.
@@ -376,11 +400,13 @@ int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
 }
 
 int FileRewrite::replace() {
-    if (!locked_.is_open() || !copy_made_) return kBadFileNameOrNumber;
+    if ((!locked_.is_open() && !fresh_) || !copy_made_) return kBadFileNameOrNumber;
     struct stat message {};
     struct stat named {};
     int error = 0;
-    if (::fstat(fd_of(locked_.handle_), &message) != 0) {
+    if (fresh_) {
+        if (::rename(copy_path_.c_str(), target_.c_str()) != 0) error = rename_error(errno, target_);
+    } else if (::fstat(fd_of(locked_.handle_), &message) != 0) {
         error = kPathFileAccessError;
     } else if (read_only(message)) {
         error = kPathFileAccessError;  // made read-only meanwhile

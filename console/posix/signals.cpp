@@ -34,19 +34,47 @@ SignalState g_signals;
 // lock, or reads a huge list without a look at the terminal) is ended at once.
 constexpr unsigned kEndWithinSeconds = 1;
 
-// Signals whose default ends the program and that may wait for its own end: pending lines
-// are written, a copy being made is finished or removed. The real-time ones come on top.
-constexpr std::array<int, 14> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGUSR1, SIGUSR2, SIGPIPE,
-                                                SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// Signals whose default ends the program everywhere and that may wait for its own end:
+// pending lines are written, a copy being made is finished or removed. Those that not every
+// system has come on top (ending_signals).
+constexpr std::array<int, 11> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                                SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 // Signals of a fault in the program itself (or a call that it may not make): nothing of it
 // can be trusted to go on.
 constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int kMaxSignal = 65;
-std::array<struct sigaction, kMaxSignal> g_previous{};
+
+// One more than the highest signal number: 64 on Linux, 128 on FreeBSD (its _SIG_MAXSIG;
+// its NSIG counts only the signals below the real-time ones), 31 on macOS.
+#if defined(_SIG_MAXSIG)
+constexpr int kSignalSlots = _SIG_MAXSIG + 1;
+#elif defined(_NSIG)
+constexpr int kSignalSlots = _NSIG;
+#else
+constexpr int kSignalSlots = NSIG;
+#endif
+// What each signal did before take_signals, by number.
+std::array<struct sigaction, kSignalSlots> g_previous{};
 
 std::vector<int> ending_signals() {
     std::vector<int> all(kEndingSignals.begin(), kEndingSignals.end());
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kMaxSignal; ++sig) all.push_back(sig);
+    // Each name that not every system has is asked for: SIGSTKFLT is Linux's, and so is
+    // SIGPWR as a signal that ends a program (NetBSD's and Solaris's is ignored by default);
+    // SIGPOLL, which Linux calls SIGIO too, is XSI's (BSD's SIGIO is ignored by default, and
+    // is left alone).
+#ifdef SIGSTKFLT
+    all.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPOLL
+    all.push_back(SIGPOLL);
+#endif
+#if defined(SIGPWR) && defined(__linux__)
+    all.push_back(SIGPWR);
+#endif
+    // Real-time signals where the system has them (macOS has none): 34 to 64 on Linux with
+    // glibc, where they are known only when the program runs, 65 to 126 on FreeBSD.
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kSignalSlots; ++sig) all.push_back(sig);
+#endif
     return all;
 }
 

@@ -98,7 +98,8 @@ void TerminalBackend::read_size() {
         columns_ = kColumns;  // size unknown: assume it fits
         rows_ = kRows;
     }
-    small_ = columns_ < kColumns || rows_ < kRows;
+    small_ = columns_ < kColumns || rows_ < kLeastRows;
+    writer_.use_rows(rows_);
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -146,14 +147,14 @@ void TerminalBackend::wait_input(int timeout_ms) {
     if (ready <= 0) return;
     // The terminal is gone (it hung up, or its input has ended: in raw mode a read finds
     // at least a byte once poll says there is one): the program ends as on a hang-up.
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw ProgramEnd{0};
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw ProgramEnd{kExitError};
     if ((p.revents & POLLIN) == 0) return;
     char buffer[512];
     const ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0)
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        throw ProgramEnd{0};
+        throw ProgramEnd{kExitError};
 }
 
 std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
@@ -207,7 +208,7 @@ void TerminalBackend::sleep(const Screen& screen, double seconds) {
         // loop goes on to the deadline.
         pollfd p{in_, 0, 0};
         if (::poll(&p, 1, static_cast<int>(slice)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            throw ProgramEnd{0};
+            throw ProgramEnd{kExitError};
         end_if_asked();
         handle_signals(screen);
     }

@@ -283,7 +283,8 @@ bool WindowsConsoleBackend::read_size() {
         left_ = left;
         top_ = top;
     }
-    small_ = columns_ < kColumns || rows_ < kRows;
+    small_ = columns_ < kColumns || rows_ < kLeastRows;
+    writer_.use_rows(rows_);
     return changed;
 }
 
@@ -299,7 +300,7 @@ void WindowsConsoleBackend::check_size(const Screen& screen) {
 }
 
 // Blanks the whole window in the console's own colours before the screen or a notice is
-// drawn, so that no old text stays beside a screen in a window larger than 80x25.
+// drawn, so that no old text stays beside a screen in a window larger than 80x24.
 void WindowsConsoleBackend::clear_window() {
     StateLock lock(true);
     if (!g_console.active) return;
@@ -314,7 +315,7 @@ void WindowsConsoleBackend::clear_window() {
 
 void WindowsConsoleBackend::show_notice() {
     clear_window();
-    const std::wstring text = L"Please make this window at least 80x25 (it is " + std::to_wstring(columns_) + L"x" +
+    const std::wstring text = L"Please make this window at least 80x24 (it is " + std::to_wstring(columns_) + L"x" +
                               std::to_wstring(rows_) + L").";
     StateLock lock(true);
     if (!g_console.active) return;
@@ -391,11 +392,11 @@ void WindowsConsoleBackend::screen_changed(const Screen& screen) {
 void WindowsConsoleBackend::read_events() {
     for (;;) {
         DWORD waiting = 0;
-        if (::GetNumberOfConsoleInputEvents(in_, &waiting) == 0) throw ProgramEnd{0};  // the console is gone
+        if (::GetNumberOfConsoleInputEvents(in_, &waiting) == 0) throw ProgramEnd{kExitError};  // the console is gone
         if (waiting == 0) return;
         INPUT_RECORD records[kEventsPerRead];
         DWORD count = 0;
-        if (::ReadConsoleInputW(in_, records, kEventsPerRead, &count) == 0) throw ProgramEnd{0};
+        if (::ReadConsoleInputW(in_, records, kEventsPerRead, &count) == 0) throw ProgramEnd{kExitError};
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -416,7 +417,7 @@ void WindowsConsoleBackend::wait_input(int timeout_ms) {
     const HANDLE waits[2] = {in_, g_console.wake};
     const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(std::max(timeout_ms, 0)));
     end_if_asked();
-    if (result == WAIT_FAILED) throw ProgramEnd{0};
+    if (result == WAIT_FAILED) throw ProgramEnd{kExitError};
     if (result == WAIT_OBJECT_0) read_events();
 }
 
@@ -463,8 +464,9 @@ void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
     }
 }
 
-// The last screen stays, the cursor shown at the program's cursor, the program's colours
-// in force; a line end when a wrap is pending, so what follows starts on a fresh row.
+// The last screen stays, the cursor shown at the program's cursor, the console's own colours
+// in force; a line end unless the cursor is at the start of a row, so what follows starts on
+// a row of its own.
 void WindowsConsoleBackend::finish(const Screen& screen) {
     if (given_back_) return;
     check_size(screen);
@@ -478,10 +480,8 @@ void WindowsConsoleBackend::finish(const Screen& screen) {
         if (g_console.active) {
             ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + screen.cursor_column() - 1),
                                                    static_cast<SHORT>(top_ + screen.row() - 1)});
-            const Cell colours{' ', static_cast<std::uint8_t>(screen.foreground()),
-                               static_cast<std::uint8_t>(screen.background())};
-            ::SetConsoleTextAttribute(out_, console_cell(colours).attributes);
-            if (screen.column() > kColumns) write_text(out_, L"\r\n");
+            ::SetConsoleTextAttribute(out_, g_console.attributes);
+            if (screen.column() != 1) write_text(out_, L"\r\n");
         }
     }
     give_back(false);

@@ -378,14 +378,26 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
     }
 }
 
+int FileRewrite::start_new(const std::string& name, FileRewrite& out) {
+    NameFacts facts;
+    if (look_up(name, false, facts) == 0) return kFileAlreadyExists;
+    FileRewrite rewrite;
+    rewrite.name_ = rewrite.target_ = name;
+    rewrite.fresh_ = true;
+    out = std::move(rewrite);
+    return 0;
+}
+
 int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
-    if (!locked_.is_open()) return kBadFileNameOrNumber;
+    if (!locked_.is_open() && !fresh_) return kBadFileNameOrNumber;
     remove_copy();
     const std::string path = target_.substr(0, folder_end(target_)) + std::string(copy_name);
     BY_HANDLE_FILE_INFORMATION message{};
-    if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) return kPathFileAccessError;
-    // A message that may not be deleted is not replaced either.
-    if (read_only(message.dwFileAttributes)) return kPathFileAccessError;
+    if (!fresh_) {
+        if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) return kPathFileAccessError;
+        // A message that may not be deleted is not replaced either.
+        if (read_only(message.dwFileAttributes)) return kPathFileAccessError;
+    }
 
     NameFacts old;
     if (look_up(path, false, old) == 0) {
@@ -477,11 +489,13 @@ int rename_over_closed_file(const std::wstring& copy, const std::wstring& target
 }  // namespace
 
 int FileRewrite::replace() {
-    if (!locked_.is_open() || !copy_made_) return kBadFileNameOrNumber;
+    if ((!locked_.is_open() && !fresh_) || !copy_made_) return kBadFileNameOrNumber;
     BY_HANDLE_FILE_INFORMATION message{};
     NameFacts named;
     int error = 0;
-    if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) {
+    if (fresh_) {
+        error = rename_over_closed_file(wide(copy_path_), wide(target_));
+    } else if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) {
         error = kPathFileAccessError;
     } else if (read_only(message.dwFileAttributes)) {
         error = kPathFileAccessError;  // made read-only meanwhile

@@ -112,40 +112,41 @@ TEST_F(ZaskcfgTest, RefusedAnswerIsAskedAgainTwoRowsLowerWithoutTheMarker) {
     EXPECT_EQ(con.screen().row_text(3).substr(0, 20), " What is your name? ");
 }
 
-TEST_F(ZaskcfgTest, AnExistingFileIsReplacedAndCtrlCAtTheFirstQuestionLeavesItEmpty) {
-    testing_support::write_file("zasktag.ini", "Old\r\non\r\n50\r\n");
-    keys.type("Jo", false);
-    keys.keys({K::ctrl_c});
-    ASSERT_TRUE(run());
-    EXPECT_EQ(read_file("zasktag.ini"), "");
-    EXPECT_EQ(con.screen().row_text(7).substr(0, 14), "  \xC4\x10 Jo*Break*");
-}
+// Ctrl+C at any question leaves the old file exactly as it was, or no file when there was
+// none; and no copy beside it.
+struct BreakCase {
+    const char* name;
+    std::vector<std::string> answers;  // typed before the Ctrl+C
+    int break_row;                     // where the *Break* shows
+};
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ZaskcfgTest, CtrlCAtTheSecondQuestionKeepsTheName) {
-    keys.type("Ann");
-    keys.keys({K::ctrl_c});
-    ASSERT_TRUE(run());
-    EXPECT_EQ(read_file("zasktag.ini"), "Ann\r\n");
-}
-
-TEST_F(ZaskcfgTest, UnwritableFolderEndsWithTheReportOverTheBanner) {
-    ::chmod(".", 0555);
-    if (::access(".", W_OK) == 0) {
-        // root writes anywhere: a read-only file plays the part instead
-        ::chmod(".", 0755);
-        testing_support::write_file("zasktag.ini", "keep");
-        ::chmod("zasktag.ini", 0444);
+class ZaskcfgBreak : public ZaskcfgTest, public ::testing::WithParamInterface<BreakCase> {
+protected:
+    void break_in() {
+        for (const std::string& answer : GetParam().answers) keys.type(answer);
+        keys.type("Jo", false);
+        keys.keys({K::ctrl_c});
+        ASSERT_TRUE(run());
+        EXPECT_EQ(con.screen().row_text(GetParam().break_row).substr(0, 14), "  \xC4\x10 Jo*Break*");
+        EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
     }
-    ASSERT_TRUE(run());
-    // The report starts on a new line below the banner's first row, before any question.
-    const std::string banner_row = " ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ";
-    EXPECT_EQ(con.screen().row_text(1), banner_row);
-    const std::string report = con.screen().row_text(2);
-    EXPECT_EQ(report.substr(0, 53), "Path/File access error in module ZASKCFG  at address ");
-    EXPECT_EQ(report[57], ':');
-    EXPECT_EQ(report.substr(62), banner_row.substr(62));
-    EXPECT_EQ(con.screen().row_text(5), banner_row);
-    EXPECT_EQ(con.screen().row(), 3);
+};
+
+TEST_P(ZaskcfgBreak, LeavesTheOldFileAsItWas) {
+    testing_support::write_file("zasktag.ini", "Old\r\non\r\n50\r\n");
+    break_in();
+    EXPECT_EQ(read_file("zasktag.ini"), "Old\r\non\r\n50\r\n");
 }
+
+TEST_P(ZaskcfgBreak, LeavesNoFileWhenThereWasNone) {
+    break_in();
+    EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, ZaskcfgBreak,
+                         ::testing::Values(BreakCase{"Name", {}, 7}, BreakCase{"Brag", {"Ann"}, 12},
+                                           BreakCase{"Lines", {"Ann", "y"}, 16}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

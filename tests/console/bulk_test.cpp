@@ -17,23 +17,21 @@ using testing_support::read_file;
 using testing_support::write_file;
 
 // The lines read_line gives, taken byte by byte: Ctrl-Z ends the file, NUL is dropped, a
-// line ends at a CR (a LF right after it goes with it), and a LF inside a line stays there,
-// as does a CR right after such a LF.
+// line ends at a CR (a LF right after it goes with it) or at a LF alone.
 std::vector<std::string> model_lines(std::string_view bytes) {
     if (const auto z = bytes.find('\x1a'); z != std::string_view::npos) bytes = bytes.substr(0, z);
     std::vector<std::string> lines;
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::string line;
-        bool after_lf = false;
         while (i < bytes.size()) {
             const char c = bytes[i++];
             if (c == '\0') continue;
-            if (c == '\r' && !after_lf) {
+            if (c == '\n') break;
+            if (c == '\r') {
                 if (i < bytes.size() && bytes[i] == '\n') ++i;
                 break;
             }
-            after_lf = c == '\n';
             line += c;
         }
         lines.push_back(line);
@@ -246,9 +244,8 @@ TEST(ByteScans, AgreeWithTheScansAByteAtATime) {
     EXPECT_EQ(console::portable::find_line_stop("abc"), 3u);
 }
 
-TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {
-    // The message scanner takes a line up to its CR, then reads the next one whole; a CR
-    // right after that LF stays in the line.
+TEST_F(BulkTest, ALfLeftByReadThroughEndsTheNextLine) {
+    // A line taken up to its CR alone leaves its LF to the next read, which it ends.
     const std::string rest = "\n\rnext\r\n" + many_lines(14, {"\r\n"}, 1000);
     write_file("m.txt", many_lines(13, {"\r\n"}, 1000) + "tear\r" + rest);
     const std::vector<std::string> want = model_lines(rest);
@@ -265,7 +262,9 @@ TEST_F(BulkTest, ALfLeftByReadThroughBeginsTheNextLine) {
         EXPECT_EQ(line, want[static_cast<std::size_t>(count - 1)]);
         con.close_file(1);
     }
-    EXPECT_EQ(want[0], "\n\rnext");
+    EXPECT_EQ(want[0], "");
+    EXPECT_EQ(want[1], "");
+    EXPECT_EQ(want[2], "next");
 }
 
 TEST_F(BulkTest, BigAndSmallWritesKeepEveryByteInOrder) {

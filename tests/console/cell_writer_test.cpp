@@ -76,6 +76,17 @@ TEST_F(CellWriterTest, TheFirstRenderSendsEveryCellAsItsGlyphAndPcAttribute) {
     EXPECT_EQ(g.at(25, 80), (ConsoleCell{u' ', 0x07}));
 }
 
+// A window of 24 rows gets rows 1-24 alone.
+TEST(CellWriterRows, AWindowOf24RowsGetsNothingOfRow25) {
+    Screen s;
+    s.poke(25, 1, 'X');
+    CellWriter w;
+    w.use_rows(24);
+    const CellUpdate update = w.render(s);
+    EXPECT_EQ(update.bottom, 24);
+    EXPECT_EQ(update.cells.size(), 24u * 80u);
+}
+
 TEST_F(CellWriterTest, NothingChangedSendsNothing) {
     EXPECT_TRUE(writer.render(screen).empty());
     screen.place_cursor(screen.row(), screen.column());  // touched, but nothing to see

@@ -9,7 +9,7 @@ using files_test::FilesTest;
 
 TEST_F(FilesTest, FailedWriteIsReported) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ::symlink("/dev/full", "full");
+    ASSERT_EQ(::symlink("/dev/full", "full"), 0);
     con.open_write("full", 1);
     ASSERT_EQ(con.error_number(), 0);
     con.write_line(1, std::string(100000, 'x'));

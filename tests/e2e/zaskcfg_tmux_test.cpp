@@ -33,9 +33,9 @@ struct ZaskcfgInTmux : ::testing::Test {
         tmux.keys({"Enter"});
     }
 
-    void expect_ended_with_modes_given_back() {
+    void expect_ended_with_modes_given_back(int status = 0) {
         ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
-        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("status"), std::to_string(status) + "\n");
         EXPECT_FALSE(read_file("before").empty());
         EXPECT_EQ(read_file("after"), read_file("before"));
     }
@@ -68,14 +68,35 @@ TEST_F(ZaskcfgInTmux, JoeBlowYes20) {
                                         std::string(47, '8') + "|" + std::string(80, '0') + "\n");
 }
 
-TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
+// The size most terminals open at: rows 1-24 are the screen, and it works in full.
+TEST(ZaskcfgAt80x24, ShowsTheScreenAndWritesTheFile) {
+    testing_support::ScratchDir dir;
+    testing_support::TmuxSession tmux{dir.path(), script(), 80, 24};
+    ASSERT_TRUE(tmux.started());
+    for (const auto& [question, typed] : {std::pair{"What is your name?", "Joe Blow"},
+                                          std::pair{"Do you want Zasktag to insert a brag line", "yes"},
+                                          std::pair{"How many lines per screen do you want?", "20"}}) {
+        ASSERT_TRUE(tmux.wait_for_text(question)) << tmux.screen();
+        tmux.type(typed);
+        tmux.keys({"Enter"});
+    }
+    ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\non\r\n20\r\n");
+    EXPECT_EQ(tmux.row(1), "   Zasktag configuration stuff  askTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(7), "  ─► Joe Blow kTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(18), "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
+    EXPECT_EQ(tmux.row(23), kBanner);
+}
+
+TEST_F(ZaskcfgInTmux, CtrlCAtTheFirstQuestionWritesNoFile) {
     ASSERT_TRUE(tmux.wait_for_text("What is your name?")) << tmux.screen();
     tmux.type("Jo");
     tmux.keys({"C-c"});
-    expect_ended_with_modes_given_back();
+    expect_ended_with_modes_given_back(130);
 
-    EXPECT_EQ(read_file("zasktag.ini"), "");
-    EXPECT_TRUE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
     EXPECT_EQ(tmux.row(7).substr(0, std::string("  ─► Jo*Break*").size()), "  ─► Jo*Break*");
 }
 

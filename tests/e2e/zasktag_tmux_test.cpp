@@ -19,7 +19,7 @@ const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
 
 std::string script() {
     return "stty -g > before; " + testing_support::shell_quote(kProgram) +
-           " tag.lin; echo $? > status; stty -g > after; : > done; exec sleep 600";
+           " tag.lin; echo $? > status; stty -g > after; printf 'PROMPT$'; : > done; exec sleep 600";
 }
 
 TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
@@ -67,6 +67,12 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
     EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
     EXPECT_EQ(tmux.row(8).substr(0, 14), " Okay? [y/n] y");
+    // What the shell writes next starts on a row of its own, in the terminal's own colours
+    // (the picture shows them as "?"), not in the program's grey on black.
+    ASSERT_TRUE(tmux.wait_for_text("PROMPT$")) << tmux.screen();
+    EXPECT_EQ(tmux.row(9).substr(0, 7), "PROMPT$");
+    const std::string prompt_row = tmux.picture(9, 9);
+    EXPECT_EQ(colours_of(prompt_row, 1).substr(0, 7) + colours_of(prompt_row, 2).substr(0, 7), std::string(14, '?'));
 }
 
 // The waits for any key end on any key, also one that names nothing the programs know.
@@ -87,7 +93,7 @@ TEST(ZaskTagInTmux, AnyKeyEndsTheSettingsErrorScreen) {
         else
             tmux.keys({c.key});
         ASSERT_TRUE(testing_support::wait_for_file("done")) << tmux.screen();
-        EXPECT_EQ(read_file("status"), "0\n");
+        EXPECT_EQ(read_file("status"), "1\n");
         EXPECT_EQ(read_file("after"), read_file("before"));
     }
 }

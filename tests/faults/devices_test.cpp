@@ -53,7 +53,7 @@ TEST_P(DeviceInstead, ShowsTheErrorScreenAtOnce) {
     ASSERT_TRUE(error_screen_shown(run, *c.picker, bound(1s))) << run.tmux().screen();
     leave_error_screen(run, *c.picker);
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     if (c.linked_as == "timed.msg") {
         char target[64] = {};

@@ -50,7 +50,7 @@ TEST_P(FileSizeLimit, KeepsTheMessageAndShowsTheErrorScreen) {
     EXPECT_FALSE(file_exists(work("timed.$$$")));
     leave_error_screen(run, *c.picker);
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
     EXPECT_TRUE(read_file(work("timed.msg")) == message);

@@ -128,8 +128,8 @@ std::string model_screen(const console::Screen& screen) {
     return out;
 }
 
-std::string tmux_screen(const testing_support::TmuxSession& tmux) {
-    std::string out = tmux.picture(1, console::kRows);
+std::string tmux_screen(const testing_support::TmuxSession& tmux, int rows) {
+    std::string out = tmux.picture(1, rows);
     const std::string cursor = tmux.format("#{cursor_flag} #{cursor_y} #{cursor_x}");
     int shown = 0, y = 0, x = 0;
     if (std::sscanf(cursor.c_str(), "%d %d %d", &shown, &y, &x) != 3) return out + "cursor ?\n";

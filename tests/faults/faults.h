@@ -102,8 +102,8 @@ ModelRun run_model(const Picker& picker, const std::vector<FileBytes>& files, co
 // The model's screen: picture() of all rows, then a line "cursor row,column" (where it
 // shows) or "cursor hidden".
 std::string model_screen(const console::Screen& screen);
-// The same taken from the tmux pane.
-std::string tmux_screen(const testing_support::TmuxSession& tmux);
+// The same taken from the tmux pane, of its first `rows` rows.
+std::string tmux_screen(const testing_support::TmuxSession& tmux, int rows = console::kRows);
 // Waits until the pane shows exactly `expected` (a tmux_screen()); false at the deadline.
 bool shows(const testing_support::TmuxSession& tmux, const std::string& expected,
            std::chrono::milliseconds timeout = testing_support::bound(10s));

@@ -131,7 +131,7 @@ TEST_P(FilesInTheWay, EndAsTheRulesSay) {
         leave_error_screen(run, picker);
     }
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), result == Result::error_screen ? 1 : 0);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
 

@@ -28,7 +28,7 @@ struct Place {
     std::string program;              // zasktag, zaskline or zaskcfg
     std::vector<std::string> keys;    // from the start
     std::string shown;                // once the program waits there
-    std::string settings = {};        // zasktag.ini afterwards; "" when untouched
+    bool no_settings = false;         // no zasktag.ini afterwards (there was none)
 };
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
 
@@ -36,6 +36,7 @@ void arrange(const Place& place) {
     write_lists(zasktag());
     write_lists(zaskline());
     write_file(work("timed.msg"), kMessage);
+    if (place.no_settings) ::unlink(work("zasktag.ini").c_str());
     // The error screen's pause of five seconds, for ZaskLine.
     if (place.shown.find("ZASKLINE's data files") != std::string::npos) ::unlink(work("zaskline.add").c_str());
 }
@@ -43,8 +44,9 @@ void arrange(const Place& place) {
 void check_files(const Place& place) {
     EXPECT_EQ(read_file(work("timed.msg")), kMessage);
     EXPECT_FALSE(file_exists(work("timed.$$$")));
-    if (!place.settings.empty()) {
-        EXPECT_EQ(read_file(work("zasktag.ini")), place.settings);
+    if (place.no_settings) {
+        EXPECT_FALSE(file_exists(work("zasktag.ini")));
+        EXPECT_FALSE(file_exists(work("zasktag.$$$")));
     }
 }
 
@@ -54,9 +56,8 @@ const std::vector<Place>& places() {
         {"ZaskTagConfirmation", "zasktag", menu(1), " Okay? [y/n]"},
         {"ZaskLineNumberPrompt", "zaskline", menu(4), "Choose a number, or [enter] for more >"},
         {"ZaskLinePause", "zaskline", menu(4) + typed("1"), "of ZASKLINE's data files (ZASKLINE.ADD or ZASKLINE.LIN)"},
-        // The two answers given are written, the third question is left.
-        {"ZaskCfgPrompt", "zaskcfg", typed("Joe Blow") + typed("y"), " How many lines per screen do you want? ",
-         "Joe Blow\r\non\r\n"},
+        // Two answers given, the third question left: no file is written.
+        {"ZaskCfgPrompt", "zaskcfg", typed("Joe Blow") + typed("y"), " How many lines per screen do you want? ", true},
     };
     return all;
 }
@@ -117,7 +118,8 @@ TEST_P(InputClosed, EndsTheProgramAndLeavesTheScreenAsItWas) {
     ASSERT_TRUE(wait_for(place.shown)) << screen.screen();
     input.reset();
     ASSERT_TRUE(run.ended(bound_to_end(2s))) << screen.screen();
-    EXPECT_EQ(run.status(), 0);
+    // The terminal went away: nothing was done, and the status says so.
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
     check_files(place);

@@ -75,7 +75,7 @@ struct MessageCase {
 };
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kLow = bytes(0, 127, {13, 26});  // a line of every byte but CR and Ctrl-Z
+const std::string kLow = bytes(0, 127, {10, 13, 26});  // a line of every byte but CR, LF and Ctrl-Z
 const std::string kHigh = bytes(128, 255);
 
 std::vector<MessageCase> message_cases() {
@@ -84,16 +84,17 @@ std::vector<MessageCase> message_cases() {
         {"EveryByteInTheLines", kLow + "\r" + kHigh + "\r" + kTear + kOldOrigin,
          kLow + "\r" + kHigh + "\r" + tag + kTear + kOldOrigin + "\n",
          kLow + "\r" + kHigh + "\r" + kTear + kNewOrigin},
-        // The line after a tear line is read whole (NUL dropped, an inner LF kept) and
+        // The line after a tear line is read whole (NUL dropped, a LF alone ends it) and
         // written with CR LF.
         {"LineAfterATearLineIsReadWhole", "Hi\r---\ra\0b\nc\rBye\r"s + kTear + kOldOrigin,
-         "Hi\r---\rab\nc\r\nBye\r" + tag + kTear + kOldOrigin + "\n", "Hi\r---\rab\nc\r\nBye\r" + kTear + kNewOrigin},
+         "Hi\r---\rab\r\nc\rBye\r" + tag + kTear + kOldOrigin + "\n", "Hi\r---\rab\r\nc\rBye\r" + kTear + kNewOrigin},
         {"CtrlZInTheMiddle", "Hi\rthere\x1a" + kTear + kOldOrigin, "Hi\rthere\r" + tag, "Hi\rthere\r" + kAppended},
         {"CrLfLinesOfHighBytes", kHigh + "\r\n" + kHigh + "\r\n--- \r\n * Origin: x\r\n",
          kHigh + "\r\n" + kHigh + "\r\n" + tag + "--- \r\n * Origin: x\r\n",
          kHigh + "\r\n" + kHigh + "\r\n--- \r\n" + kNewOrigin},
-        // LF alone ends no line: the whole message is its final line.
-        {"LfOnlyLines", "one\ntwo\nthree\n", "one\ntwo\nthree\n" + tag, "one\ntwo\nthree\n" + kAppended},
+        // A LF alone ends a line, and a message of such lines gets lines ended so.
+        {"LfOnlyLines", "one\ntwo\nthree\n", "one\ntwo\nthree\n... Tag\n___ Bob's ZaskTag v1.01+ for timEd\n",
+         "one\ntwo\nthree\n\n\n--- \n * Origin: Text (1:1/1)\n"},
         {"TenMegabyteLine", "Hi\r" + kTenMegabytes + "\r" + kTear + kOldOrigin,
          "Hi\r" + kTenMegabytes + "\r" + tag + kTear + kOldOrigin + "\n", "Hi\r" + kTenMegabytes + "\r" + kTear + kNewOrigin},
         {"TenMegabyteFinalLine", "Hi\r" + kTenMegabytes, "Hi\r" + kTenMegabytes + "\r" + tag,
@@ -154,9 +155,9 @@ TEST_P(OddLists, GiveTheLineAsRead) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, OddLists,
     ::testing::Values(
-        // NUL is dropped when a line is read; LF alone ends no line.
-        ListCase{"LfOnlyLinesAndNul", "one\ntw\0o\nthree\n"s, menu(1), "one\ntwo\nthree\n"},
-        ListCase{"EveryByte", bytes(0, 255, {13, 26}) + "\r\n", menu(4) + typed("1"), bytes(1, 255, {13, 26})},
+        // NUL is dropped when a line is read; a LF alone ends a line.
+        ListCase{"LfOnlyLinesAndNul", "one\ntw\0o\nthree\n"s, menu(4) + typed("2"), "two"},
+        ListCase{"EveryByte", bytes(0, 255, {10, 13, 26}) + "\r\n", menu(4) + typed("1"), bytes(1, 255, {10, 13, 26})},
         // Nothing from a Ctrl-Z on is read: the list has two lines.
         ListCase{"CtrlZInTheMiddle", "First\r\nSec\x1a" "ond\r\nThird\r\n", menu(4) + typed("2"), "Sec"},
         ListCase{"CrAloneEndsALine", "First\rSecond\r", menu(4) + typed("2"), "Second"},

@@ -22,8 +22,8 @@ const std::vector<std::string>& hostile_lines() {
         bytes(128, 255),
         bytes(32, 127),
         "",
-        // CR would end the line and Ctrl-Z the file; NUL is dropped when it is read.
-        bytes(0, 31, {13, 26}),
+        // CR and LF would end the line and Ctrl-Z the file; NUL is dropped when it is read.
+        bytes(0, 31, {10, 13, 26}),
         "end",
     };
     return lines;
@@ -60,7 +60,7 @@ std::vector<HostileCase> hostile_cases() {
         {"ZaskTagControlBytesChosen", &zasktag(),
          {{"zasktag.ini", "Bob\r\non\r\n25\r\n"}, {"tag.lin", list}, {"timed.msg", kHello}},
          menu(4) + typed("8") + typed("y"), {2, 4},
-         "Hello\r... " + bytes(1, 31, {13, 26}) + plain_tag_end},
+         "Hello\r... " + bytes(1, 31, {10, 13, 26}) + plain_tag_end},
         {"ZaskTagTenMegabyteLine", &zasktag(),
          {{"zasktag.ini", "Bob\r\non\r\n25\r\n"}, {"tag.lin", list_of({kTenMegabytes, "short"})}, {"timed.msg", kHello}},
          menu(4) + typed("1") + typed("y"), {2, 4},
@@ -83,7 +83,7 @@ std::vector<HostileCase> hostile_cases() {
         {"ZaskLineEveryByteChosen", &zaskline(),
          {{"zaskline.lin", list}, {"zaskline.add", list}, {"timed.msg", kHello}},
          menu(4) + typed("8") + typed("5") + typed("y"), {2, 4, 6},
-         "Hello\r--- \r * Origin: " + bytes(1, 31, {13, 26}) + " (" + hostile_lines()[4] + ")\r\n"},
+         "Hello\r--- \r * Origin: " + bytes(1, 31, {10, 13, 26}) + " (" + hostile_lines()[4] + ")\r\n"},
     };
 }
 

@@ -59,7 +59,8 @@ TEST_P(PlantedCopy, IsNeverWrittenThrough) {
         leave_error_screen(run, *c.picker);
     }
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    // 1 after the error screen, 0 when the message was replaced.
+    EXPECT_EQ(run.status(), c.replaced ? 0 : 1);
 
     EXPECT_EQ(read_file("precious"), "not for the message\r");
     EXPECT_EQ(mode_of("precious"), 0600u);
@@ -191,7 +192,7 @@ TEST_P(RefusedReplacement, ShowsTheErrorScreenAndLeavesTheMessage) {
     EXPECT_FALSE(file_exists(work("timed.$$$")));
     leave_error_screen(run, *c.picker);
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(read_file(work("timed.msg")), kMessage);
     EXPECT_FALSE(file_exists(work("timed.$$$")));

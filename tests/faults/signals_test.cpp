@@ -3,6 +3,7 @@
 // while it waits at its menu: the program ends, the terminal has its modes back and shows
 // its cursor, and the message is as it was. ZaskCfg, so ended, writes the answers it has.
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using testing_support::file_exists;
 using testing_support::read_file;
+using testing_support::write_file;
 
 struct Place {
     const char* name;
@@ -106,8 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Waits, Signalled, ::testing::ValuesIn(signal_cases()), 
 
 class ZaskCfgSignalled : public InScratch, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ZaskCfgSignalled, WritesTheAnswersItHasAndGivesTheTerminalBack) {
+TEST_P(ZaskCfgSignalled, LeavesTheOldSettingsAndGivesTheTerminalBack) {
     const int sig = GetParam();
+    const std::string old = "Old\r\noff\r\n50\r\n";
+    write_file(work("zasktag.ini"), old);
+    ASSERT_EQ(::chmod(work("zasktag.ini").c_str(), 0640), 0);
     PaneRun run(launch(program_path("zaskcfg")));
     ASSERT_TRUE(run.started());
     const pid_t pid = run.pid();
@@ -120,7 +125,12 @@ TEST_P(ZaskCfgSignalled, WritesTheAnswersItHasAndGivesTheTerminalBack) {
     EXPECT_EQ(run.status(), 128 + sig);
     EXPECT_TRUE(run.modes_kept());
     EXPECT_EQ(run.cursor_flag(), "1");
-    EXPECT_EQ(read_file(work("zasktag.ini")), "Joe Blow\r\non\r\n");
+    // Two answers given: the old file stays exactly as it was, and no copy is left.
+    EXPECT_EQ(read_file(work("zasktag.ini")), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(work("zasktag.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(file_exists(work("zasktag.$$$")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ZaskCfgSignalled, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1),

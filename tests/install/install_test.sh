@@ -11,6 +11,7 @@ set -uo pipefail
 build=$1 prefix=$2 man=$3 version=$4
 programs=(zaskcfg zaskline zasktag)
 examples=(tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini)
+pictures=(zaskcfg.svg zaskline-confirm.svg zasktag-list.svg zasktag-menu.svg zasktag-random.svg)
 
 failures=0
 fail() {
@@ -34,10 +35,17 @@ expected=$(
     echo ".$prefix/share/doc/zask/LICENSE"
     echo ".$prefix/share/doc/zask/README.md"
     for e in "${examples[@]}"; do echo ".$prefix/share/doc/zask/examples/$e"; done
+    for p in "${pictures[@]}"; do echo ".$prefix/share/doc/zask/docs/screens/$p"; done
 )
 installed=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
 [[ $installed == "$(LC_ALL=C sort <<<"$expected")" ]] ||
     fail "installed files differ from the expected ones:$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$installed"))"
+
+# Every picture and example the installed README links to is there beside it.
+docs=$root$prefix/share/doc/zask
+for link in $(grep -o '](\(docs/screens\|examples\)/[^)]*)' "$docs/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+    [[ -f $docs/$link ]] || fail "the installed README links to $link, which is not installed beside it"
+done
 
 sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES KEYS ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO")
 for program in "${programs[@]}"; do
@@ -101,4 +109,4 @@ if ((failures > 0)); then
     echo "$failures failed" >&2
     exit 1
 fi
-echo "installed ${programs[*]} with their pages, the README, the examples and the licence"
+echo "installed ${programs[*]} with their pages, the README and its pictures, the examples and the licence"

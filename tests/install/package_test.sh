@@ -3,11 +3,28 @@
 # the control file, the changelog, the manual pages and --version, and programs that are
 # stripped, hardened and run from a scratch root (dpkg -x).
 #
-# usage: package_test.sh PACKAGE.deb        the package `make package` made
-#        package_test.sh --build BUILD_DIR  makes the package of that build first (cpack)
+# usage: package_test.sh [--arch ARCH] PACKAGE.deb   the package `make package` made
+#        package_test.sh --build BUILD_DIR           makes the package of that build first (cpack)
 #
+# ARCH is the Debian architecture the package must be of (this machine's unless given); the
+# programs of an ARM package (arm64, armhf: make package-arm64, package-armhf) run under
+# qemu-user, with the target's libraries of Debian's cross packages.
 # Fortified functions are looked for only in a given package: a Debug build has none.
 set -uo pipefail
+
+arch=$(dpkg --print-architecture)
+if [[ $1 == --arch ]]; then
+    arch=$2
+    shift 2
+fi
+# How a program of that architecture runs here, and the machine its ELF header names.
+case $arch in
+arm64) run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) machine=AArch64 ;;
+armhf) run=(qemu-arm -L /usr/arm-linux-gnueabihf) machine=ARM ;;
+amd64) run=() machine="Advanced Micro Devices X86-64" ;;
+*) run=() machine= ;;
+esac
+[[ $arch == "$(dpkg --print-architecture)" || ${#run[@]} -gt 0 ]] || { echo "FAIL: cannot run programs of $arch here" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -45,6 +62,7 @@ version=${package_version%-*}
     fail "Version $package_version, not that of the build ($expected_version)"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^@\>]+\.[a-z]+\>$ ]] || fail "Maintainer is $(field Maintainer)"
 [[ -n $(field Depends) ]] || fail "no Depends"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture is $(field Architecture), not $arch"
 
 # Exactly these files, under the prefix the build was configured with.
 listing=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
@@ -55,6 +73,9 @@ expected=$(
     for p in zaskcfg zaskline zasktag; do echo "$prefix/share/man/man1/$p.1.gz"; done
     for f in README.md changelog.Debian.gz copyright; do echo "$prefix/share/doc/zask/$f"; done
     for e in tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini; do echo "$prefix/share/doc/zask/examples/$e"; done
+    for p in zaskcfg.svg zaskline-confirm.svg zasktag-list.svg zasktag-menu.svg zasktag-random.svg; do
+        echo "$prefix/share/doc/zask/docs/screens/$p"
+    done
 )
 [[ $listing == "$(LC_ALL=C sort <<<"$expected")" ]] ||
     fail "the package holds other files:$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$listing"))"
@@ -76,11 +97,13 @@ done
 
 for program in zaskcfg zaskline zasktag; do
     binary=$root/$prefix/bin/$program
-    out=$("$binary" --version </dev/null 2>&1)
+    [[ -z $machine ]] || readelf -h "$binary" | grep -q -E "Machine: +$machine\$" ||
+        fail "$program is not for $arch: $(readelf -h "$binary" | grep Machine:)"
+    out=$("${run[@]}" "$binary" --version </dev/null 2>&1)
     status=$?
     [[ $status -eq 0 && $(head -n 1 <<<"$out") == "$program (zask) $version" ]] ||
         fail "$program --version from the package exited $status and said: $out"
-    out=$("$binary" --help </dev/null 2>&1)
+    out=$("${run[@]}" "$binary" --help </dev/null 2>&1)
     status=$?
     [[ $status -eq 0 && $out == "Usage: $program"* ]] || fail "$program --help from the package exited $status and said: $out"
     page_version=$(gzip -dc "$root/$prefix/share/man/man1/$program.1.gz" | sed -n 's/^\.TH .*"zask \([^"]*\)".*/\1/p')

@@ -143,4 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+// Lists and a message written with a Linux editor: each LF alone ends a line, and the new
+// origin line in such a message ends with a LF alone.
+TEST_F(ZaskLineRun, LfFilesReadLineByLine) {
+    write_file("zaskline.lin", "Line 1\nLine 2\nLine 3\n");
+    write_file("zaskline.add", "1:1/1\n2:2/2\n");
+    write_file("timed.msg", "Hi\n--- \n * Origin: Old\n");
+    choose(4);
+    answer({"2"});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(text(1, 2), " 1 - 1:1/1\n 2 - 2:2/2\n");
+    keys = std::make_unique<Keys>();
+    choose(4);
+    answer({"2", "2", "y"});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(testing_support::read_file("timed.msg"), "Hi\n--- \n * Origin: Line 2 (2:2/2)\n");
+}
+
 }  // namespace zaskline_test

@@ -68,10 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Hi\r\n * Origin: Old\r\n" + kNew + "\r\nBye\r\n"},
         MessageCase{"CrLfFinalTextLine", "Hi\r\nBye\r\n", "Hi\r\nBye\r\n" + kAppended},
         MessageCase{"MixedLineEnds", "Hi\r\nthere\r--- \r\n * Origin: Old\r", "Hi\r\nthere\r--- \r\n" + kNew + "\r\n"},
-        // A LF that follows no CR ends no line.
-        MessageCase{"LfAloneEndsNoLine", "Hi\n--- \r * Origin: Old\r", "Hi\n--- \r" + kNew + "\r\n"},
-        MessageCase{"LoneLfAfterAClosingOrigin", "Hi\r * Origin: Old\r\n\n",
-                    "Hi\r * Origin: Old\r\n" + kNew + "\r\n\n\r\n"},
+        // A LF that follows no CR ends a line; when it is the first line end of the
+        // message, the lines written end with a LF alone.
+        MessageCase{"LfAloneEndsALine", "Hi\n--- \r * Origin: Old\r", "Hi\n--- \r" + kNew + "\n"},
+        MessageCase{"LoneLfAfterAClosingOrigin", "Hi\r * Origin: Old\r\n\n", "Hi\r * Origin: Old\r\n" + kNew + "\r\n"},
+        MessageCase{"LfMessage", messages::with_lf(messages::kTimEd), messages::with_lf(messages::kOriginPlaced)},
+        MessageCase{"LfMessageAfterZaskTag", messages::with_lf(messages::kTagged), messages::with_lf(messages::kBoth)},
+        MessageCase{"LfFinalTextLine", "Hi\nBye", messages::with_lf("Hi\nBye\r" + kAppended)},
+        MessageCase{"LfFinalTearLineGivesWay", "Hi\n--- \n", messages::with_lf("Hi\r" + kAppended)},
+        MessageCase{"LfSecondRunAfterAnAppend", messages::with_lf("Hi\r" + kAppended), messages::with_lf("Hi\r" + kAppended)},
         // One timEd message through both pickers, in either order.
         MessageCase{"TimEdMessage", messages::kTimEd, messages::kOriginPlaced},
         MessageCase{"AfterZaskTag", messages::kTagged, messages::kBoth},

@@ -58,11 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"CrLfEndsTheFinalLine", "a\r\nb\r\n", {"final b\r\n"}, "a\r\nb\r\n"},
         ScanCase{"CrLfTearLineLast", "a\r\n---\r\n", {"final ---\r\n"}, "a\r\n---\r\n"},
         ScanCase{"CrLfOriginLineLast", "a\r\n * Origin: o\r\n", {"final  * Origin: o\r\n"}, "a\r\n * Origin: o\r\n"},
-        ScanCase{"OnlyOneLfBelongsToTheCr", "a\r\n\n---\rb", {"final b"}, "a\r\n\n---\rb"},
-        ScanCase{"LfAloneEndsNoLine", "a\n---\rb\n", {"final b\n"}, "a\n---\rb\n"},
-        // The line after a tear line is read as a list line is: LF CR ends no line there.
+        // Only one LF belongs to the CR: the next one ends an empty line.
+        ScanCase{"OnlyOneLfBelongsToTheCr", "a\r\n\n---\rb", {"tear ---\r+b (end)", "final "}, "a\r\n\n---\rb\r\n"},
+        // A LF alone ends a line; in a message whose first line end is a LF alone, the
+        // lines written end with a LF alone too.
+        ScanCase{"LfAloneEndsALine", "a\n---\rb\n", {"tear ---\r+b (end)", "final "}, "a\n---\rb\n"},
+        ScanCase{"LfMessage", "a\n---\nb\nc\n", {"tear ---\n+b", "final c\n"}, "a\n---\nb\nc\n"},
+        ScanCase{"LfMessageOriginLast", "a\n---\n * Origin: o", {"tear ---\n+ * Origin: o (end)", "final "},
+                 "a\n---\n * Origin: o\n"},
+        // The first line end decides: a CR LF message with a LF alone further on.
+        ScanCase{"CrLfMessageWithALfAlone", "a\r\nb\n---\nc", {"tear ---\n+c (end)", "final "}, "a\r\nb\n---\nc\r\n"},
+        // The line after a tear line is read as a list line is: LF CR ends two lines there.
         ScanCase{"LineAfterATearLineIsReadAsAListLine", "---\r\n\n\r * Origin: o\r",
-                 {"tear ---\r\n+\n\r * Origin: o (end)", "final "}, "---\r\n\n\r * Origin: o\r\n"},
+                 {"tear ---\r\n+", "final  * Origin: o\r"}, "---\r\n\r\n\r * Origin: o\r"},
         ScanCase{"OtherLinesUpToATearLine", "a\rb\rc\r---\rd\r", {"tear ---\r+d (end)", "final "},
                  "a\rb\rc\r---\rd\r\n"},
         // No piece of a long line counts as a line of its own.
@@ -76,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Fixture, LongLinesOfEveryKindAreCopiedWhole) {
     const std::size_t n = 3 * picker::kHeldBytes + 17;
     const std::string x(n, 'x');
-    std::string text;  // with NULs and LFs (a LF CR inside the line too) to be read whole
-    while (text.size() < n) text += std::string("ab\0c\n\rd", 8);
+    std::string text;  // with NULs, to be read whole
+    while (text.size() < n) text += std::string("ab\0cd", 5);
     std::string read_whole;
     for (const char c : text)
         if (c != '\0') read_whole += c;

@@ -25,4 +25,15 @@ inline const std::string kOriginPlaced = kBody + kTear + kNewOrigin;
 // Both, in either order.
 inline const std::string kBoth = kBody + kTagline + kBrag + kTear + kNewOrigin;
 
+// The same message as a Linux editor writes it, each line ended by a LF alone: what a
+// picker makes of it then ends each of its lines with a LF alone too.
+inline std::string with_lf(std::string message) {
+    std::string out;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
+        out += message[i] == '\r' ? '\n' : message[i];
+    }
+    return out;
+}
+
 }  // namespace messages

@@ -161,7 +161,7 @@ TEST(TerminalCheck, TerminalsThatCanPlaceTheCursorGetTheScreen) {
         const auto run = run_on_pty({program_path("zasktag")}, term, folder.terminfo);
         EXPECT_TRUE(run.drew) << term << ": " << run.output;
         EXPECT_NE(run.output.find("zasktag.ini not found"), std::string::npos) << term;
-        EXPECT_EQ(run.status, 0) << term;
+        EXPECT_EQ(run.status, 1) << term;
         EXPECT_TRUE(folder.listing().empty()) << term;
     }
 }
@@ -223,7 +223,7 @@ TEST(TerminalCheck, AKnownCodePageGetsTheScreen) {
         const auto run = run_on_pty({program_path("zasktag")}, "xterm", folder.terminfo);
         EXPECT_TRUE(run.drew) << value << ": " << run.output;
         EXPECT_NE(run.output.find("zasktag.ini not found"), std::string::npos) << value;
-        EXPECT_EQ(run.status, 0) << value;
+        EXPECT_EQ(run.status, 1) << value;  // after the settings error screen
     }
 }
 

@@ -14,12 +14,13 @@ FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
     saved_current_ = limit.rlim_cur;
     saved_most_ = limit.rlim_max;
     saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = bytes;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
 }
 
 FileSizeLimit::~FileSizeLimit() {
-    const rlimit limit{saved_current_, saved_most_};
+    // The saved values came from an rlim_t.
+    const rlimit limit{static_cast<rlim_t>(saved_current_), static_cast<rlim_t>(saved_most_)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, saved_handler_);
 }

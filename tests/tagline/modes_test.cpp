@@ -427,4 +427,39 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SearchForBlankListsTheEmptyLines", kFruit, "BLANK", entry(3, kNotice) + entry(6, kNotice) + paint::plain()}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Files written with a Linux editor: each LF alone ends a line, in the settings, the list
+// and the message, and the lines written into such a message end with a LF alone.
+TEST_F(Modes, LfFilesReadLineByLine) {
+    write_file("zasktag.ini", "Bob\non\n10\n");
+    write_file("tag.lin", "t1\nt2\nt3\nt4\nt5\n");
+    write_file("timed.msg", "Hi\n--- \n * Origin: x\n");
+    keys.keys({K::down, K::down, K::down, K::enter});
+    keys.type("3");
+    keys.type("y");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(text(1, 9),
+              "     Bob's ZaskTag tagline utility for timEd, version 1.01+\n\n1 - t1\n2 - t2\n3 - t3\n4 - t4\n5 - t5\n\n"
+              "Choose a number, or [enter] for more  > 3\n");
+    EXPECT_EQ(read_file("timed.msg"), "Hi\n... t3\n___ Bob's ZaskTag v1.01+ for timEd\n--- \n * Origin: x\n");
+}
+
+// At the option menu Escape and q do nothing, as before; Ctrl+C ends the program there with
+// the message untouched.
+TEST_F(Modes, OnlyCtrlCEndsTheMenu) {
+    files({"Hello there"});
+    write_file("timed.msg", "Hi\r");
+    keys.keys({K::escape});
+    keys.type("q", false);
+    keys.keys({K::down});
+    keys.keys({K::ctrl_c});
+    ASSERT_TRUE(run());
+    // Every key was taken, and the bar (white on blue) stands on the second item, where
+    // Down took it.
+    EXPECT_EQ(keys.keys_left(), 0u);
+    const std::string row = rows(3, 3);
+    EXPECT_EQ(text(3, 3), "  Random match of a search string\n");
+    EXPECT_EQ(row.substr(row.rfind('|') + 1, 4), "0011");
+    EXPECT_EQ(written(), "Hi\r");
+}
+
 }  // namespace

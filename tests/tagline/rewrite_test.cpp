@@ -53,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"LineAfterAClosingOriginIsKept", true, "Hi\r * Origin: x\rSeenBy\r",
                     "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\rSeenBy\r\n"},
         // A LF after a closing origin line that belongs to no CR LF is a last line like any other.
+        // The LF after a closing origin line's CR LF ends an empty last line, as a CR would.
         RewriteCase{"LoneLfAfterAClosingOrigin", true, "Hi\r * Origin: x\r\n\n",
-                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n\n\r\n"},
+                    "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r\n"},
         RewriteCase{"EmptyLineAfterAClosingOrigin", true, "Hi\r * Origin: x\r\r", "Hi\r" + kTag + kBrag + "\r\n\r\n * Origin: x\r"},
         RewriteCase{"QuotedOriginIsCopied", true, "> * Origin: q\r * Origin: q\rsaid\rmy text\r",
                     "> * Origin: q\r * Origin: q\rsaid\r\nmy text\r" + kTag + kBrag},
@@ -80,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"MixedLineEnds", true, "Hi\r\nthere\r--- \r\n * Origin: x\r",
                     "Hi\r\nthere\r" + kTag + kBrag + "--- \r\n * Origin: x\r\n"},
         // A LF that follows no CR ends no line.
-        RewriteCase{"LfAloneEndsNoLine", true, "Hi\n--- \r * Origin: x\r", "Hi\n--- \r" + kTag + kBrag + " * Origin: x\r"},
+        // A LF alone ends a line; the first line end is a LF alone, so the lines written
+        // end with one.
+        RewriteCase{"LfAloneEndsALine", true, "Hi\n--- \r * Origin: x\r",
+                    "Hi\n" + messages::with_lf(kTag + kBrag) + "--- \r * Origin: x\n"},
+        RewriteCase{"LfMessage", true, messages::with_lf(messages::kTimEd), messages::with_lf(messages::kTagged)},
+        RewriteCase{"LfMessageBragOff", false, "Hi\n--- \n * Origin: x\n",
+                    messages::with_lf(kKludge) + "Hi\n" + messages::with_lf(kTag) + "--- \n * Origin: x\n"},
+        RewriteCase{"LfMessageFinalOriginLine", true, "Hi\n * Origin: x",
+                    "Hi\n" + messages::with_lf(kTag + kBrag) + " * Origin: x\n"},
+        RewriteCase{"LfMessageClosingOriginLine", true, "Hi\n * Origin: x\nBye",
+                    "Hi\n" + messages::with_lf(kTag + kBrag) + "\n\n * Origin: x\nBye\n"},
         // One timEd message through both pickers, in either order, and twice through ZaskTag.
         RewriteCase{"TimEdMessage", true, messages::kTimEd, messages::kTagged},
         RewriteCase{"AfterZaskLine", true, messages::kOriginPlaced, messages::kBoth},

@@ -140,7 +140,8 @@ TEST_F(ZaskTagRun, HeaderShowsThePossessiveName) {
     }
 }
 
-// The screen-lines line gives the number of entries on a page of the full list.
+// The screen-lines line gives the number of entries on a page of the full list, 21 at most
+// (the page of 25 lines): a taller page would scroll its first entries off the screen.
 TEST_F(ZaskTagRun, PageSizeIsScreenLinesLessFour) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 60; ++i) lines.push_back("line " + std::to_string(i));
@@ -148,7 +149,7 @@ TEST_F(ZaskTagRun, PageSizeIsScreenLinesLessFour) {
         const char* line;
         int entries;
     };
-    for (const Case& c : {Case{"10", 6}, Case{"25", 21}, Case{"43 lines", 39}, Case{"5", 1}, Case{"4", 0}, Case{"", 0},
+    for (const Case& c : {Case{"10", 6}, Case{"25", 21}, Case{"26", 21}, Case{"43 lines", 21}, Case{"50", 21}, Case{"5", 1}, Case{"4", 0}, Case{"", 0},
                           Case{"abc", 0}}) {
         SCOPED_TRACE(std::string("screen lines '") + c.line + "'");
         testing_support::ScratchDir inner;
@@ -165,6 +166,8 @@ TEST_F(ZaskTagRun, PageSizeIsScreenLinesLessFour) {
         const int prompt = screen().row();
         const std::string last = std::to_string(c.entries) + " - line " + std::to_string(c.entries);
         EXPECT_EQ(text(prompt - 2, prompt), last + "\n\nChoose a number, or [enter] for more  >\n");
+        // The whole page is on the screen: its first entry too.
+        EXPECT_EQ(text(prompt - 1 - c.entries, prompt - 1 - c.entries), "1 - line 1\n");
     }
 }
 

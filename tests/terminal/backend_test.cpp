@@ -184,7 +184,8 @@ TEST_F(BackendTest, TheTerminalShowsTheModelAndTheShellGoesOnAtItsCursor) {
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.cursor_row(), 19);
     EXPECT_EQ(terminal.cursor_column(), 1);
-    EXPECT_EQ(terminal.pen(), "e/0");
+    // The terminal's own colours, not the program's yellow.
+    EXPECT_EQ(terminal.pen(), Emulator().pen());
 }
 
 TEST_F(BackendTest, KeysTypedAtTheTerminal) {
@@ -253,7 +254,7 @@ TEST_F(BackendTest, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
     backend.flush(screen);
     Emulator small(20, 60);
     small.feed(pty.take());
-    EXPECT_NE(small.text(1).find("at least 80x25 (it is 60x20)"), std::string::npos) << small.text(1);
+    EXPECT_NE(small.text(1).find("at least 80x24 (it is 60x20)"), std::string::npos) << small.text(1);
 
     pty.resize(80, 25);
     ::raise(SIGWINCH);

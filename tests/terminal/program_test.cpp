@@ -59,8 +59,8 @@ TEST_P(ZaskcfgOnATerminal, ShowsTheModelAtEveryWaitAndAtTheEnd) {
     EXPECT_TRUE(backend.terminal.cursor_visible());
     EXPECT_EQ(backend.terminal.cursor_row(), con.screen().row());
     EXPECT_EQ(backend.terminal.cursor_column(), con.screen().cursor_column());
-    // The shell goes on in the program's colours (yellow after the last line).
-    EXPECT_EQ(backend.terminal.pen(), testing_support::pen_of(con.screen()));
+    // The shell goes on in the terminal's own colours (not in the yellow of the last line).
+    EXPECT_EQ(backend.terminal.pen(), testing_support::Emulator().pen());
 }
 
 std::vector<std::string> typed(std::initializer_list<std::string> answers) {

@@ -164,6 +164,22 @@ struct WriterTest : ::testing::Test {
     }
 };
 
+// On a terminal of 24 rows nothing is sent to row 25: a move there would land on row 24.
+TEST(WriterRows, ATerminalOf24RowsGetsNothingOnRow25) {
+    Screen screen;
+    banner(screen);
+    screen.poke(25, 1, 'X');
+    ScreenWriter writer;
+    writer.use_rows(24);
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[24;"), std::string::npos) << out;
+    // Grown to 25 rows: row 25 comes with the next full drawing.
+    writer.use_rows(25);
+    writer.invalidate();
+    EXPECT_NE(writer.render(screen).find("\x1b[25;1H"), std::string::npos);
+}
+
 TEST_F(WriterTest, NothingChangedSendsNothing) {
     EXPECT_EQ(writer.render(screen), "");
     screen.place_cursor(screen.row(), screen.column());  // touched, but nothing to see
@@ -265,8 +281,9 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class Finishing : public ::testing::TestWithParam<FinishCase> {};
 
-// The last screen stays, the shell goes on at the program's cursor in its colours.
-TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
+// The last screen stays; the shell goes on in the terminal's own colours, at the start of
+// the program's cursor row, or of the next row when the cursor is not at the start of one.
+TEST_P(Finishing, LeavesTheScreenAndGivesTheShellItsColoursOnARowOfItsOwn) {
     Screen screen;
     banner(screen);
     ScreenWriter writer;
@@ -279,7 +296,7 @@ TEST_P(Finishing, LeavesTheCursorAndColoursOfTheProgram) {
     EXPECT_EQ(terminal.cursor_row(), GetParam().row);
     EXPECT_EQ(terminal.cursor_column(), GetParam().column);
     EXPECT_EQ(terminal.scrolled(), GetParam().scrolled);
-    EXPECT_EQ(terminal.pen(), testing_support::pen_of(screen));
+    EXPECT_EQ(terminal.pen(), Emulator().pen());
     if (GetParam().scrolled == 0) {
         EXPECT_EQ(terminal.picture(1, 24), rows_before);
     }
@@ -295,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      s.line_end();
                                  },
                                  19, 1, 0},
+                      FinishCase{"AfterAnAnswerGoesToTheNextRow",
+                                 [](Screen& s) {
+                                     s.set_colours(7, 0);
+                                     s.place_cursor(8, 1);
+                                     s.print(" Okay? [y/n] y");
+                                 },
+                                 9, 1, 0},
                       FinishCase{"WrapPendingGoesToTheNextRow",
                                  [](Screen& s) {
                                      s.set_colours(12, 9);

@@ -251,7 +251,7 @@ TEST(ConsoleBackend, AWindowTooSmallShowsTheNotice) {
     ConsoleSession session(70, 20);
     ASSERT_TRUE(session.ready());
     ASSERT_EQ(session.run("keys", {"q"}), 0);
-    const std::string notice = "Please make this window at least 80x25 (it is 70x20).";
+    const std::string notice = "Please make this window at least 80x24 (it is 70x20).";
     const auto report = session.report();
     for (std::size_t i = 0; i < notice.size(); ++i) {
         char expected[16];
@@ -261,12 +261,11 @@ TEST(ConsoleBackend, AWindowTooSmallShowsTheNotice) {
 }
 
 // While the program runs: key events only, no line editing, echo or Ctrl+C of the
-// system's. On every way out the modes, code pages and cursor are as the program found
-// them; the colours too, except after a finished screen, which leaves its own in force.
+// system's. On every way out the modes, code pages, cursor and colours are as the program
+// found them: after a finished screen too, the console's own colours are in force again.
 struct WayOut {
     const char* scenario;
     int status;
-    bool colours_restored;
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.scenario; }
@@ -291,35 +290,29 @@ TEST_P(WaysOut, GiveTheConsoleBack) {
     EXPECT_EQ(input_mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << taken;
     EXPECT_NE(input_mode & ENABLE_WINDOW_INPUT, 0u) << taken;
 
-    const std::string after = modes_now(session);
-    if (GetParam().colours_restored) {
-        EXPECT_EQ(after, before);
-    } else {
-        EXPECT_EQ(after.substr(0, after.find(" colours ")), before.substr(0, before.find(" colours ")));
-        EXPECT_EQ(after.substr(after.find(" colours ")), " colours f");  // white on black, the screen's last
-    }
+    EXPECT_EQ(modes_now(session), before);
 }
 
 constexpr int kEndedByConsole = static_cast<int>(0xC000013A);
 
 // The window closed while zaskcfg asks its second question: as on a hang-up of a terminal,
-// the answered line is in zasktag.ini, and the program ends as a program ended by its
-// console does.
-TEST(ConsoleClosed, ZaskcfgKeepsTheAnsweredLines) {
+// zasktag.ini is as it was, and the program ends as a program ended by its console does.
+TEST(ConsoleClosed, ZaskcfgLeavesTheOldSettings) {
     testing_support::ScratchDir dir;
+    testing_support::write_file("zasktag.ini", "Old\r\noff\r\n50\r\n");
     ConsoleSession session(80, 25);
     ASSERT_TRUE(session.ready());
     ASSERT_TRUE(session.start("zaskcfg.exe"));
-    // The file is there, emptied, before the first question.
-    const DWORD start = ::GetTickCount();
-    while (!testing_support::file_exists("zasktag.ini") && ::GetTickCount() - start < within(10s)) ::Sleep(20);
+    // Time to draw the first question.
+    ::Sleep(within(1500ms));
     session.type("Ann\r");
     // Time to take the answer and ask the next question.
     ::Sleep(within(1s));
     ASSERT_EQ(session.ended(0), -1);
     ASSERT_TRUE(session.close_window());
     EXPECT_EQ(session.ended(within(10s)), kEndedByConsole);
-    EXPECT_EQ(testing_support::read_file("zasktag.ini"), "Ann\r\n");
+    EXPECT_EQ(testing_support::read_file("zasktag.ini"), "Old\r\noff\r\n50\r\n");
+    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
 }
 
 // The window closed just as zasktag has begun to rewrite a long message: the rewrite is
@@ -349,8 +342,8 @@ TEST(ConsoleClosed, ARewriteIsFinishedOrLeavesTheMessageAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backend, WaysOut,
-                         ::testing::Values(WayOut{"keys", 0, false}, WayOut{"abandon", 1, true},
-                                           WayOut{"crash", -1, true}, WayOut{"abort", 3, true}),
+                         ::testing::Values(WayOut{"keys", 0}, WayOut{"abandon", 1}, WayOut{"crash", -1},
+                                           WayOut{"abort", 3}),
                          [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.scenario); });
 
 }  // namespace

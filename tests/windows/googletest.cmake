@@ -1,17 +1,8 @@
-# GoogleTest for the Windows build, from the sources Debian ships (libgtest-dev), built with
-# this compiler; its own code is not held to this project's warnings. And how a test of the
-# Windows build runs: under Wine (tests/windows/wine-run), in a prefix of this build's own
-# that the test wine_prefix prepares once, before any test that needs it.
-set(ZASK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
-if(NOT EXISTS ${ZASK_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "The Windows tests need the GoogleTest sources in ${ZASK_GOOGLETEST_SOURCE} "
-                      "(apt-get install libgtest-dev), or configure with -DBUILD_TESTING=OFF.")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# GoogleTest for the Windows build, built without threads (../googletest.cmake). And how a
+# test of the Windows build runs: under Wine (tests/windows/wine-run), in a prefix of this
+# build's own that the test wine_prefix prepares once, before any test that needs it.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-# It makes the targets GTest::gtest and GTest::gtest_main, as the installed package does.
-add_subdirectory(${ZASK_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(${CMAKE_CURRENT_LIST_DIR}/../googletest.cmake)
 
 set(ZASK_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
 set(ZASK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run ${ZASK_WINE_PREFIX})

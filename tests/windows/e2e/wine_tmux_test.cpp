@@ -186,7 +186,29 @@ TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
 }
 
 // Ctrl+C at a prompt: *Break*, and the program ends with the file as far as it was written.
-TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
+// A console of 80x24, the size most terminals open at: the screen's rows 1-24, no notice,
+// and the program works in full.
+TEST(ZaskTagUnderWine, WorksInAConsoleOf80x24) {
+    testing_support::ScratchDir dir;
+    write_file("zasktag.ini", "Bob\r\non\r\n25\r\n");
+    write_file("tag.lin", "The modem sings\r\n");
+    write_file("timed.msg", "Hello\r--- \r * Origin: Here (1:1/1)\r");
+    testing_support::TmuxSession tmux{dir.path(), script("zasktag", "tag.lin"), 80, 24};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
+    EXPECT_EQ(row(tmux, 2), "  Completely random tagline");
+    EXPECT_EQ(row(tmux, 6), ruler());
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
+    tmux.type("y");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
+    EXPECT_EQ(read_file("status"), "0\n");
+    EXPECT_EQ(read_file("timed.msg"),
+              "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
+}
+
+TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionWritesNoFile) {
     testing_support::ScratchDir dir;
     testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
     ASSERT_TRUE(tmux.started());
@@ -195,8 +217,9 @@ TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionLeavesAnEmptyFile) {
     ASSERT_TRUE(tmux.wait_for_text("Jo", kStep)) << tmux.screen();
     tmux.keys({"C-c"});
     ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
-    EXPECT_EQ(read_file("status"), "0\n");
-    EXPECT_EQ(read_file("zasktag.ini"), "");
+    EXPECT_EQ(read_file("status"), "130\n");
+    EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
+    EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
     EXPECT_NE(tmux.screen().find("Jo*Break*"), std::string::npos) << tmux.screen();
 }
 
