@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace bench {
 
@@ -26,6 +28,22 @@ TerminalProgram::TerminalProgram(const std::string& program, const std::string& 
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
         ::execl(program.c_str(), program.c_str(), list.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+}
+
+TerminalProgram::TerminalProgram(const std::vector<std::string>& command, std::function<void(std::string_view)> output)
+    : output_(std::move(output)) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::execv(argv[0], argv.data());
         std::_Exit(127);
     }
 }
@@ -50,22 +68,16 @@ bool TerminalProgram::read_for(std::chrono::milliseconds time) {
         return false;
     }
     bytes_ += got;
-    seen_.append(chunk, static_cast<std::size_t>(got));
-    // Only the recent output is searched; keep enough of it for any awaited text.
-    if (seen_.size() > (1u << 16)) seen_.erase(0, seen_.size() - 4096);
+    const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+    screen_.feed(bytes);
+    if (output_) output_(bytes);
     return true;
 }
 
 bool TerminalProgram::wait_for(std::string_view text) {
-    const auto deadline = Clock::now() + kStepTimeout;
-    while (Clock::now() < deadline) {
-        if (const auto at = seen_.find(text); at != std::string::npos) {
-            seen_.erase(0, at + text.size());
-            return true;
-        }
-        if (!read_for(std::chrono::milliseconds(20))) return false;
-    }
-    return false;
+    // What was written is looked at as a terminal shows it: a text the terminal showed
+    // already is not sent again.
+    return wait_until([&] { return screen_.shown().contains(text); }, kStepTimeout);
 }
 
 void TerminalProgram::wait_quiet(Clock::duration quiet) {
@@ -78,6 +90,14 @@ void TerminalProgram::wait_quiet(Clock::duration quiet) {
             last = Clock::now();
         }
     }
+}
+
+bool TerminalProgram::wait_until(const std::function<bool()>& done, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline || !read_for(std::chrono::milliseconds(10))) return done();
+    }
+    return true;
 }
 
 void TerminalProgram::read_until(Clock::time_point end) {
@@ -101,6 +121,13 @@ long TerminalProgram::wake_ups() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+long TerminalProgram::writes() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("syscw:")) return std::stol(line.substr(line.find(':') + 1));
     return -1;
 }
 

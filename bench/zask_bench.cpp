@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/data.h"
+#include "bench/screens.h"
 #include "bench/terminal_run.h"
 #include "console/headless.h"
 #include "origin/zaskline.h"
@@ -750,7 +751,7 @@ void terminal(Bench& b, const List& list) {
     const Program programs[] = {
         {"zasktag", ZASKTAG_PROGRAM, "Enter a search string for a random match", "Okay?"},
         // ZaskLine pauses two seconds on its banner, then asks for the address.
-        {"zaskline", ZASKLINE_PROGRAM, "Enter search string for a random match", "\xc2\xbb "},
+        {"zaskline", ZASKLINE_PROGRAM, "Enter search string for a random match", "\xc2\xbb\xc2\xbb\xc2\xbb "},
     };
     fs::copy_file("small.orig", "timed.msg", fs::copy_options::overwrite_existing);
     std::printf("| figure | value | target | |\n|---|---|---|---|\n");
@@ -803,7 +804,7 @@ void terminal(Bench& b, const List& list) {
         const long before = run.bytes();
         const auto start = Clock::now();
         run.send("\r");
-        if (!run.wait_for(mode == 2 || p.name == "zasktag" ? p.ready : "\xc2\xbb ")) throw std::runtime_error(p.name + ": no pick");
+        if (!run.wait_for(p.ready)) throw std::runtime_error(p.name + ": no pick");
         const double took = seconds(Clock::now() - start);
         run.wait_quiet(std::chrono::milliseconds(50));
         bytes = run.bytes() - before;
@@ -822,7 +823,181 @@ void terminal(Bench& b, const List& list) {
     }
 }
 
-// zask_bench [--quick] [RUNS] [search] [codepage] [random] [memory] [rewrite] [terminal]
+
+// ---- the bytes of each screen change, next to curses ---------------------------------
+
+struct ScreenRow {
+    std::string label;
+    int times = 0;
+    long bytes = 0;
+    long reference = 0;
+    long most_writes = 0;
+    bool same = true;
+};
+
+// The steps' changes added up by their label, in the order the labels first come.
+std::vector<ScreenRow> rows_of(const std::vector<bench::ScreenChange>& changes) {
+    std::vector<ScreenRow> rows;
+    for (const bench::ScreenChange& change : changes) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const ScreenRow& r) { return r.label == change.label; });
+        if (row == rows.end()) row = rows.insert(rows.end(), ScreenRow{change.label});
+        ++row->times;
+        row->bytes += change.bytes;
+        row->reference += change.reference_bytes;
+        row->most_writes = std::max(row->most_writes, change.writes);
+        row->same = row->same && change.same;
+    }
+    return rows;
+}
+
+// A 9600 bit/s line carries 960 bytes a second (a start and a stop bit to each byte).
+std::string at_9600(long bytes) { return bytes < 100 ? "-" : format("%.1f s", static_cast<double>(bytes) / 960.0); }
+
+std::string thousands(long n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void screen_table(const std::string& program, const std::vector<bench::ScreenChange>& changes,
+                  const std::vector<std::string>& full_redraws) {
+    for (const ScreenRow& row : rows_of(changes)) {
+        const bool full = std::find(full_redraws.begin(), full_redraws.end(), row.label) != full_redraws.end();
+        const double ratio = row.reference > 0 ? static_cast<double>(row.bytes) / static_cast<double>(row.reference) : 0;
+        std::string verdict;
+        if (row.reference > 0) {
+            const bool met = row.bytes <= row.reference;
+            targets().push_back({program + ", " + row.label + ": bytes vs curses", format("%.2fx", ratio),
+                                 full ? "<= 1.0x (aim 0.6x)" : "<= 1.0x", met});
+            verdict = met ? (full && ratio > 0.6 ? "met (aim 0.6x not)" : "met") : "NOT MET";
+        }
+        std::printf("| %s | %s | %d | %s | %ld | %s | %s | %s | %s | %s |\n", program.c_str(), row.label.c_str(), row.times,
+                    thousands(row.bytes).c_str(), row.most_writes, thousands(row.reference).c_str(),
+                    row.reference > 0 ? format("%.2fx", ratio).c_str() : "-", at_9600(row.bytes).c_str(),
+                    row.same ? "yes" : "NO", verdict.c_str());
+    }
+    std::fflush(stdout);
+}
+
+void screens(Bench& b) {
+    (void)b;
+    std::printf("\n## Screen changes: the bytes to the terminal, next to curses\n\n");
+    std::printf("The real programs on an 80x25 pseudo-terminal, TERM=xterm-256color, each step's keys sent at once;\n");
+    std::printf("a change is over when its text is on the screen and nothing more has come for 250 ms. What the\n");
+    std::printf("terminal (libvterm) then shows is drawn by a curses program, every cell put into the window and one\n");
+    std::printf("refresh() a screen, on a terminal of its own, which must come to show the same cells. Writes: the\n");
+    std::printf("most write calls of one change of the row (/proc/PID/io).\n\n");
+    bench::write_list("list5k.lin", 5000);
+    write_text_file("zaskline.lin",
+                    "The Kettle Is On\r\nRainy Day Reading Room\r\nThe Sample Board, somewhere nice\r\nPoint of No Return\r\n"
+                    "Byte Me BBS\r\nThe Lighthouse\r\n");
+    fs::copy_file("tiny.orig", "timed.msg", fs::copy_options::overwrite_existing);
+    const std::string menu = "Highlight desired option";
+    const std::string down = "\x1b[B";
+    const std::string page_row = "Enter to the next page, pages 2 to 11";
+    std::vector<bench::ScreenStep> tag = {{"start to the zasktag menu", "", menu},
+                                          {"Down: the bar to the next item", down, ""},
+                                          {"Down: the bar to the next item", down, ""},
+                                          {"Down: the bar to the next item", down, ""},
+                                          {"\"Show all taglines\" to page 1 (5,000-line list)", "\r", "Choose a number"}};
+    for (int page = 2; page <= 11; ++page) tag.push_back({page_row, "\r", std::to_string(21 * (page - 1) + 1) + " - "});
+    tag.push_back({"a typed character in an answer", "5", ""});
+    tag.push_back({"Enter to the chosen line and \"Okay?\"", "\r", "Okay?"});
+    tag.push_back({"a typed character in an answer", "n", ""});
+    tag.push_back({"back to the menu after \"n\"", "\r", menu});
+
+    std::printf("| program | screen change | times | bytes | writes | curses | ratio | at 9600 bit/s | same cells | target "
+                "<= curses |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    const auto tag_changes = bench::screen_changes({ZASKTAG_PROGRAM, "list5k.lin"}, tag, ZASK_CURSES_REFERENCE);
+    screen_table("zasktag", tag_changes,
+                 {"start to the zasktag menu", "\"Show all taglines\" to page 1 (5,000-line list)", page_row,
+                  "back to the menu after \"n\""});
+
+    // Three Enters typed at once on page 1: the pages they pass are never seen.
+    std::vector<bench::ScreenStep> quick(tag.begin(), tag.begin() + 5);
+    const std::string three = "three quick Enters, page 1 to page 4";
+    quick.push_back({three, "\r\r\r", "64 - "});
+    const auto quick_changes = bench::screen_changes({ZASKTAG_PROGRAM, "list5k.lin"}, quick, ZASK_CURSES_REFERENCE);
+    screen_table("zasktag", {quick_changes.back()}, {});
+
+    const std::vector<bench::ScreenStep> line = {{"start to the zaskline menu", "", menu},
+                                                 {"Enter: the random pick and its banner", "\r", "\xc2\xbb\xc2\xbb\xc2\xbb"},
+                                                 {"within the 2 s pause, 1.25 s of it", "", "", 1.25},
+                                                 {"the end of the pause to the address page", "", "Choose a number"},
+                                                 {"a typed character in an answer", "2", ""},
+                                                 {"Enter to the origin line and \"Okay?\"", "\r", "Okay?"},
+                                                 {"a typed character in an answer", "n", ""},
+                                                 {"back to the menu after \"n\"", "\r", menu}};
+    const auto line_changes = bench::screen_changes({ZASKLINE_PROGRAM, "zaskline.lin"}, line, ZASK_CURSES_REFERENCE);
+    screen_table("zaskline", line_changes, {"start to the zaskline menu", "back to the menu after \"n\""});
+
+    // A list that is not there: the error screen stays for 5 s.
+    const std::vector<bench::ScreenStep> error = {{"start to the zaskline menu", "", menu},
+                                                  {"Enter to the error screen", "\r", "There seems to be a problem"},
+                                                  {"within the 5 s pause, 4 s of it", "", "", 4.0}};
+    const auto error_changes = bench::screen_changes({ZASKLINE_PROGRAM, "absent.lin"}, error, ZASK_CURSES_REFERENCE);
+    screen_table("zaskline", {error_changes[1]}, {});
+
+    // zaskcfg writes zasktag.ini where it runs: the bench's own is put back afterwards.
+    const std::vector<bench::ScreenStep> cfg = {{"start to the first question", "", "What is your name?"},
+                                                {"a typed character in an answer", "S", ""},
+                                                {"a typed character in an answer", "a", ""},
+                                                {"a typed character in an answer", "m", ""},
+                                                {"Enter to the next question", "\r", "brag line"},
+                                                {"a typed character in an answer", "y", ""},
+                                                {"Enter to the next question", "\r", "How many lines"},
+                                                {"a typed character in an answer", "2", ""},
+                                                {"a typed character in an answer", "5", ""},
+                                                {"Enter to the end (zasktag.ini written)", "\r", "created"}};
+    const auto cfg_changes = bench::screen_changes({ZASKCFG_PROGRAM}, cfg, ZASK_CURSES_REFERENCE);
+    write_text_file("zasktag.ini", "Bench User\r\noff\r\n25\r\n");
+    screen_table("zaskcfg", cfg_changes, {"start to the first question"});
+
+    std::printf("\n| figure | value | target | |\n|---|---|---|---|\n");
+    // One write a change, but for zaskcfg's last, which writes its file too. (No change here
+    // takes longer than the pacing interval to compute.)
+    long most = 0;
+    std::string where = "-";
+    bool known = true;
+    for (const auto* changes : {&tag_changes, &quick_changes, &line_changes, &error_changes, &cfg_changes})
+        for (const bench::ScreenChange& change : *changes) {
+            if (change.label.find("zasktag.ini") != std::string::npos) continue;
+            known = known && change.writes >= 0;
+            if (change.writes > most) {
+                most = change.writes;
+                where = change.label;
+            }
+        }
+    check_row("most write calls of a screen change (" + where + ")", known ? std::to_string(most) : "unknown", "<= 1",
+              known && most <= 1);
+    long pages = 0;
+    int page_count = 0;
+    for (const bench::ScreenChange& change : tag_changes)
+        if (change.label == page_row) {
+            pages += change.bytes;
+            ++page_count;
+        }
+    const double page = page_count > 0 ? static_cast<double>(pages) / page_count : 0;
+    const double three_bytes = static_cast<double>(quick_changes.back().bytes);
+    check_row("three quick Enters on the 5,000-line list, in pages (one page: " + format("%.0f bytes)", page),
+              format("%.2f", page > 0 ? three_bytes / page : 0), "<= 2", page > 0 && three_bytes <= 2 * page);
+    const bench::ScreenChange& two = line_changes[2];
+    const bench::ScreenChange& five = error_changes[2];
+    check_row("zaskline, within its 2 s pause: wake-ups a second", format("%.1f", static_cast<double>(two.wake_ups) / 1.25),
+              "<= 1", two.wake_ups <= 1);
+    check_row("zaskline, within its 5 s pause: wake-ups a second", format("%.1f", static_cast<double>(five.wake_ups) / 4.0),
+              "<= 1", five.wake_ups <= 4);
+    bool same = true;
+    for (const auto* changes : {&tag_changes, &quick_changes, &line_changes, &error_changes, &cfg_changes})
+        for (const bench::ScreenChange& change : *changes) same = same && change.same && change.arrived;
+    check_row("every change came and curses showed the same cells", same ? "yes" : "no", "yes", same);
+}
+
+// zask_bench [--quick] [RUNS] [search] [codepage] [random] [memory] [rewrite] [terminal] [screens]
 int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::string>& parts) {
     const auto wanted = [&](const char* part) {
         return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
@@ -876,6 +1051,7 @@ int run_bench(Launcher& launcher, bool quick, int runs, const std::vector<std::s
     if (wanted("memory")) memory(b, lists, messages);
     if (wanted("rewrite")) rewrite(b, messages);
     if (wanted("terminal")) terminal(b, lists.back());
+    if (wanted("screens")) screens(b);
 
     std::printf("\n## Targets\n\n| figure | this run | target | |\n|---|---|---|---|\n");
     int missed = 0;

@@ -21,7 +21,7 @@ install(FILES docs/screens/zasktag-menu.svg docs/screens/zasktag-random.svg docs
               docs/screens/zaskline-confirm.svg docs/screens/zaskcfg.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/screens COMPONENT Runtime)
 install(FILES examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
-              examples/zasktag.ini
+              examples/zasktag.ini examples/golded.sh examples/golded.cmd examples/msged.sh examples/msged.cmd
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Licence)
 

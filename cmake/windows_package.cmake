@@ -5,7 +5,7 @@ set(zask_package zask-${PROJECT_VERSION}-windows-x64)
 set(zask_stage ${PROJECT_BINARY_DIR}/package/${zask_package})
 set(zask_zip ${PROJECT_BINARY_DIR}/${zask_package}.zip)
 set(zask_examples examples/tag.lin examples/timed.msg examples/zaskline.add examples/zaskline.lin
-                  examples/zasktag.ini)
+                  examples/zasktag.ini examples/golded.cmd examples/msged.cmd)
 list(TRANSFORM zask_examples PREPEND ${PROJECT_SOURCE_DIR}/)
 
 add_custom_command(OUTPUT ${zask_zip}

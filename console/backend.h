@@ -28,6 +28,9 @@ public:
     virtual void screen_changed(const Screen& screen) = 0;
     // Show the model now: the program is about to wait.
     virtual void flush(const Screen& screen) = 0;
+    // The program looks for a key without waiting, and may draw on at once when none has
+    // come: show the model now or soon, at the latest before the program waits or sleeps.
+    virtual void poll_flush(const Screen& screen) { flush(screen); }
     // The next key; with wait false it returns at once (after a few ms at most) when none
     // is pending, with wait true it blocks until a key arrives.
     virtual std::optional<Key> next_key(const Screen& screen, bool wait) = 0;

@@ -13,6 +13,17 @@ ConsoleCell console_cell(const Cell& cell, const CodePage& page) {
                        static_cast<std::uint16_t>((cell.foreground & 15) | ((cell.background & 7) << 4))};
 }
 
+bool CellWriter::cells_changed(const Screen& screen) const {
+    if (!drawn_) return true;
+    if (screen.version() == version_) return false;
+    for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column)
+            if (console_cell(screen.cell(row, column)) !=
+                shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)])
+                return true;
+    return false;
+}
+
 CellUpdate CellWriter::render(const Screen& screen) {
     CellUpdate update;
     const bool full = !drawn_;

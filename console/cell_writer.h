@@ -49,6 +49,8 @@ class CellWriter {
 public:
     // Every cell the first time, afterwards the rectangle around the cells that changed.
     CellUpdate render(const Screen& screen);
+    // Whether a cell differs from what the console shows.
+    bool cells_changed(const Screen& screen) const;
     // The console's contents are unknown now (resized, notice shown): send everything.
     void invalidate() { drawn_ = false; }
     // How many rows the window has: only the screen's rows it has are sent.

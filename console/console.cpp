@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "console/command_line.h"
 #include "console/prompt.h"
 #include "console/text.h"
 
@@ -36,6 +37,16 @@ enum Operation : int {
 
 Console::Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path)
     : backend_(backend), program_name_(std::move(program_name)), tail_(std::move(tail)), scan_path_(scan_path) {
+    screen_.set_code_page(backend.code_page());
+    if (!tail_.empty()) arguments_.push_back(tail_);
+}
+
+Console::Console(Backend& backend, std::string program_name, std::vector<std::string> arguments, ScanPath scan_path)
+    : backend_(backend),
+      program_name_(std::move(program_name)),
+      tail_(command_line_tail(arguments)),
+      arguments_(std::move(arguments)),
+      scan_path_(scan_path) {
     screen_.set_code_page(backend.code_page());
 }
 
@@ -103,7 +114,7 @@ void Console::print_line(std::string_view text) {
 // ---- keyboard -----------------------------------------------------------------------
 
 std::string Console::poll_key() {
-    wait_flush();
+    backend_.poll_flush(screen_);
     for (;;) {
         auto key = backend_.next_key(screen_, false);
         if (!key) return {};
@@ -350,6 +361,9 @@ bool Console::close_file(int number) {
     auto& slot = channels_[static_cast<std::size_t>(number)];
     if (!slot) return true;
     const int error = slot->close();
+    // The copy's size, for the look at it before it takes the file's place.
+    if (rewrite_ && rewrite_->is_copy(slot->identity()))
+        copy_size_ = error == 0 ? std::optional(slot->bytes_written()) : std::nullopt;
     slot.reset();
     if (error) return fail(error);
     return true;
@@ -393,15 +407,16 @@ void Console::open_copy(std::string_view copy_name, int number) {
         return;
     }
     copy_name_ = copy_name;
+    copy_size_.reset();
     channels_[static_cast<std::size_t>(number)] =
         std::make_unique<Channel>(Channel::on(std::move(file), Channel::Mode::write));
 }
 
 bool Console::replace_file(std::string_view copy_name, std::string_view name) {
     last_operation_ = kOpRename;
-    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name, code_page()) != rewrite_->name())
+    if (!rewrite_ || copy_name != copy_name_ || resolve_name(name, code_page()) != rewrite_->name() || !copy_size_)
         return fail(kBadFileNameOrNumber);
-    const int error = rewrite_->replace();
+    const int error = rewrite_->replace(*copy_size_);
     rewrite_.reset();
     if (error) return fail(error);
     return true;
@@ -476,10 +491,10 @@ void Console::report_failure(int number) {
     end_program(kExitError);
 }
 
-int run_on(Backend& backend, const std::string& program_name, std::string tail,
+int run_on(Backend& backend, const std::string& program_name, std::vector<std::string> arguments,
            const std::function<void(Console&)>& program) {
     int status = 0;
-    Console con(backend, program_name, std::move(tail));
+    Console con(backend, program_name, std::move(arguments));
     try {
         program(con);
     } catch (const ProgramEnd& end) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/errors.h"
@@ -32,10 +33,13 @@ struct ProgramEnd {
 class Console {
 public:
     // program_name is the name in capitals that the failure report shows ("ZASKCFG").
-    // tail is what followed the program name on the command line, as typed.
+    // tail is what followed the program name on the command line, as typed; given whole it
+    // is one argument, given as the system split it each argument is one.
     // scan_path chooses the instructions that scan the bytes of the files read: the widest
     // the processor has, unless a test asks for another.
     Console(Backend& backend, std::string program_name, std::string tail,
+            ScanPath scan_path = fastest_scan_path());
+    Console(Backend& backend, std::string program_name, std::vector<std::string> arguments,
             ScanPath scan_path = fastest_scan_path());
     ~Console();
     Console(const Console&) = delete;
@@ -109,10 +113,12 @@ public:
     // is read; it waits up to `seconds` for another program that rewrites it, then fails with
     // error 70. While the lock is held, open_read of that name reads the locked file.
     // open_copy creates the copy that is to take the file's place on a channel, as open_write
-    // would: a new file beside it, with its permission bits and, where allowed, its owner and
-    // group. replace_file puts the copy, written and closed, in the file's place in one step;
-    // when that fails, it removes the copy and leaves the file as it was. abandon_rewrite
-    // removes a copy that is not wanted and gives up the lock, as the end of the program does.
+    // would: a new file of this run's own beside it, named copy_name or another name of its
+    // stem, with its permission bits, access list and extended attributes and, where
+    // allowed, its owner and group. replace_file puts the copy, written and closed, in the
+    // file's place in one step; when that fails, it removes the copy and leaves the file as
+    // it was. abandon_rewrite removes a copy that is not wanted and gives up the lock, as the
+    // end of the program does.
     bool lock_file(std::string_view name, double seconds);
     // lock_file for a file that may not be there yet: a name that leads to no file begins
     // the rewrite of a new one, which replace_file puts there in one step.
@@ -130,6 +136,8 @@ public:
     // Program.
     // Returns the command line after the program name exactly as it was typed.
     const std::string& raw_tail() const { return tail_; }
+    // The same as the system split it (a quoted name with blanks is one argument).
+    const std::vector<std::string>& arguments() const { return arguments_; }
     double clock_seconds();
     void seed_random(double seed);
     double random_fraction();
@@ -171,10 +179,12 @@ private:
     Backend& backend_;
     std::string program_name_;
     std::string tail_;
+    std::vector<std::string> arguments_;
     Screen screen_;
     std::array<std::unique_ptr<Channel>, 256> channels_{};
     std::optional<FileRewrite> rewrite_;
     std::string copy_name_;
+    std::optional<std::uint64_t> copy_size_;  // of the copy, once its channel is closed
     bool trap_ = false;
     int error_ = 0;
     std::uint32_t random_state_ = 0x50000u;
@@ -185,7 +195,7 @@ private:
 
 // Runs a program on a console of the backend until it ends and returns its exit status.
 // The last screen stays on view.
-int run_on(Backend& backend, const std::string& program_name, std::string tail,
+int run_on(Backend& backend, const std::string& program_name, std::vector<std::string> arguments,
            const std::function<void(Console&)>& program);
 
 }  // namespace console

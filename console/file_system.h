@@ -19,6 +19,16 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What tells that a file has been changed: which file, its size and its times (each as
+// the system keeps it).
+struct FileState {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileState&) const = default;
+};
+
 // What a name stands for.
 struct NameFacts {
     enum class Kind { file, link, folder, other };  // other: a pipe, a device, a socket
@@ -38,6 +48,13 @@ int look_up(const std::string& path, bool follow_links, NameFacts& facts);
 // that folder, else the name. It comes in the system's form, which the other calls here
 // take: on POSIX systems the bytes as they are, on Windows UTF-8 of the characters.
 std::string resolve_name(std::string_view name, const CodePage& page);
+
+// The other names that a copy called `copy_name` may take in its folder when that one is
+// taken: its stem, a dot, six letters or digits of this run's choosing, and its extension
+// ("timed.$$$" gives "timed.k3X9q2.$$$").
+std::string other_copy_name(std::string_view copy_name);
+// Whether a file name is `copy_name` or one of its other names.
+bool is_copy_name(std::string_view name, std::string_view copy_name);
 
 // An open file that closes itself.
 class SystemFile {
@@ -81,7 +98,7 @@ private:
 // or the new one. lock() takes the file's lock, which keeps every other program that
 // rewrites files this way waiting until replace() has put the copy made by create_copy()
 // in the file's place. Whatever ends the rewrite before that removes the copy and leaves
-// the file as it was.
+// the file as it was. Where the file system cannot lock, there is no rewrite.
 class FileRewrite {
 public:
     FileRewrite() = default;
@@ -93,8 +110,8 @@ public:
 
     // Locks the file of the name (a link: the file it leads to), waiting up to `seconds`
     // for a program that holds the lock, and makes sure that the name still leads to the
-    // file locked. 0, or the error number: 70 when the time runs out; 75 for a folder, a
-    // pipe or a device.
+    // file locked. 0, or the error number: 70 when the time runs out or the file system
+    // cannot lock; 75 for a folder, a pipe or a device.
     static int lock(const std::string& name, double seconds, FileRewrite& out);
     // The same for a name that leads to no file yet: there is nothing to lock, and
     // replace() puts the copy, made with the permission bits every new file gets, there.
@@ -104,16 +121,25 @@ public:
     const std::string& name() const { return name_; }
     const FileIdentity& identity() const { return locked_.identity(); }
 
-    // Creates the copy, a new file of that name in the locked file's folder, with its
-    // permission bits and, where the user may give them, its owner and group (Windows: its
-    // attributes, hidden or archive), before anything is written. A plain file or a link
-    // left there under that name is removed first (a link itself, never what it leads to);
-    // anything else there is error 75. A locked file that is read-only is not replaced:
-    // error 75.
+    // Creates the copy, a new file of this run's own in the locked file's folder, with its
+    // permission bits, its access list and other extended attributes and, where the user may
+    // give them, its owner and group (Windows: its attributes, hidden or archive), before
+    // anything is written. It is called `copy_name` unless that name is taken by anything
+    // but a copy that an earlier run of this user left there, which is removed (a link
+    // itself, never what it leads to); else it takes a name of the same stem that no file
+    // has yet. It is never the locked file itself, nor a copy that another run is still
+    // writing. A locked file that the user may not write is not replaced: error 75; a
+    // copy that cannot be given the file's access rights exactly is not made: error 75.
     int create_copy(std::string_view copy_name, SystemFile& out);
-    // Puts the copy, written and closed, in the locked file's place and gives up the lock;
-    // on failure the copy is removed and the file is as it was. 0 or the error number.
-    int replace();
+    // Where the copy stands, once it is made.
+    const std::string& copy_path() const { return copy_path_; }
+    // Whether an open file is this rewrite's copy.
+    bool is_copy(const FileIdentity& identity) const { return copy_made_ && identity == copy_identity_; }
+    // Puts the copy, written (`copy_size` bytes) and closed, in the locked file's place and
+    // gives up the lock. It is put there only when the file is unchanged since it was
+    // locked, the name still leads to it, and the copy is the one this run wrote, whole; on
+    // failure the copy is removed and the file is as it was. 0 or the error number.
+    int replace(std::uint64_t copy_size);
     // Removes a copy that is not to be put in place, and gives up the lock.
     void abandon();
 
@@ -121,9 +147,12 @@ private:
     void remove_copy();
 
     SystemFile locked_;       // the file, open for reading: it holds the lock
+    SystemFile folder_;       // POSIX: the target's folder, where the copy and the rename go
+    SystemFile copy_hold_;    // POSIX: the copy, held open with its lock until it is in place
     std::string name_;        // as given
     std::string target_;      // the file itself: the name, or where its links lead
     std::string copy_path_;   // the copy, beside the target
+    FileState locked_state_;  // the file as it was locked
     FileIdentity copy_identity_;
     bool copy_made_ = false;
     bool fresh_ = false;      // no file had the name when the rewrite began

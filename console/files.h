@@ -78,6 +78,8 @@ public:
     int read_error() const { return read_error_; }
     // The error number of the first failed write (0 when none).
     int write_failure() const { return write_error_; }
+    // The bytes handed to the file so far.
+    std::uint64_t bytes_written() const { return written_; }
     // The instructions the scans of the buffered bytes go through them with: the widest the
     // processor has, unless another is asked for.
     void use_scan_path(ScanPath path) { scan_path_ = path; }

@@ -99,7 +99,9 @@ std::string compose_origin_line(std::string_view text, std::string_view address)
 }
 
 void ZaskLine::run() {
-    command_tail_ = console::trim(con_.raw_tail());
+    const picker::PickerCommand command = picker::picker_command(con_.arguments()).value_or(picker::PickerCommand{});
+    message_name_ = command.message.empty() ? std::string(picker::kMessageName) : command.message;
+    command_tail_ = command.list;
     for (;;) {
         // start_pass: nothing of an earlier pass is carried over.
         start_pass();
@@ -279,16 +281,16 @@ bool ZaskLine::confirmation() {
 
 void ZaskLine::place_origin() {
     // One picker at a time: the message is locked before it is read.
-    con_.lock_file(picker::kMessageName, picker::kLockSeconds);
+    con_.lock_file(message_name_, picker::kLockSeconds);
     if (con_.error_number() > 0) error_screen();
-    con_.open_read(picker::kMessageName, picker::kMessageChannel);
+    con_.open_read(message_name_, picker::kMessageChannel);
     if (con_.error_number() > 0) error_screen();
     con_.set_error_number(0);
-    con_.open_copy(picker::kCopyName, picker::kCopyChannel);
+    con_.open_copy(picker::copy_name_of(message_name_), picker::kCopyChannel);
     if (con_.error_number() > 0) error_screen();
     con_.set_error_number(0);
 
-    picker::MessageCopy copy(con_);
+    picker::MessageCopy copy(con_, message_name_);
     OriginActions actions(origin_line_);
     copy.scan(actions);
     // A copy that went wrong or could not take the message's place is gone, and timed.msg

@@ -56,6 +56,7 @@ private:
 
     // Taken once per run.
     std::string command_tail_;
+    std::string message_name_;  // timed.msg, or the file named on the command line
 
     // The state of a pass.
     std::string origin_list_name_;

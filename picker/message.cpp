@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
+#include "console/command_line.h"
 #include "console/scan.h"
+#include "console/text.h"
 
 namespace picker {
 
@@ -51,6 +53,38 @@ MessageLine MessageLine::substr(std::uint64_t from, std::uint64_t count) const {
     return start;
 }
 
+std::optional<PickerCommand> picker_command(const std::vector<std::string>& arguments) {
+    constexpr std::string_view kLong = "--message";
+    constexpr std::string_view kShort = "-m";
+    const auto list_of = [&](std::size_t from) {
+        const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(from), arguments.end());
+        return console::trim(console::command_line_tail(rest));
+    };
+    if (arguments.empty()) return PickerCommand{std::string(kMessageName), ""};
+    const std::string_view first = arguments[0];
+    if (first == kLong || first == kShort) {
+        if (arguments.size() < 2 || arguments[1].empty()) return std::nullopt;
+        return PickerCommand{arguments[1], list_of(2)};
+    }
+    if (first.starts_with(kLong) && first[kLong.size()] == '=') {
+        if (first.size() == kLong.size() + 1) return std::nullopt;
+        return PickerCommand{std::string(first.substr(kLong.size() + 1)), list_of(1)};
+    }
+    return PickerCommand{std::string(kMessageName), list_of(0)};
+}
+
+std::string copy_name_of(std::string_view message) {
+#ifdef _WIN32
+    const auto slash = message.find_last_of("/\\:");
+#else
+    const auto slash = message.rfind('/');
+#endif
+    std::string_view name = slash == std::string_view::npos ? message : message.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name) + ".$$$";
+}
+
 bool is_tear_line(std::string_view line) { return line.starts_with(kTear); }
 bool is_tear_line(const MessageLine& line) { return line.starts_with(kTear); }
 
@@ -76,8 +110,9 @@ LineEnds line_ends_of(std::string_view start) {
     return at != std::string_view::npos && start[at] == kLf ? LineEnds::lf : LineEnds::cr_lf;
 }
 
-MessageCopy::MessageCopy(console::Console& console, int in, int out)
+MessageCopy::MessageCopy(console::Console& console, std::string message, int in, int out)
     : console_(console),
+      message_(std::move(message)),
       in_(in),
       out_(out),
       line_ends_(line_ends_of(console.peek_bytes(in))),
@@ -266,7 +301,7 @@ Replacement MessageCopy::replace() {
         return Replacement::failed;
     }
     // The copy takes the message's place, or is removed.
-    if (!console_.replace_file(kCopyName, kMessageName)) return Replacement::failed;
+    if (!console_.replace_file(copy_name_of(message_), message_)) return Replacement::failed;
     return Replacement::replaced;
 }
 

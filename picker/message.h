@@ -27,8 +27,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "picker/charset.h"
@@ -37,6 +39,17 @@ namespace picker {
 
 inline constexpr std::string_view kMessageName = "timed.msg";
 inline constexpr std::string_view kCopyName = "timed.$$$";
+// What a picker's command line asks for: the message and the list named on it.
+struct PickerCommand {
+    std::string message;  // timed.msg, or the FILE of --message FILE
+    std::string list;     // the rest of the command line without the blanks at its ends
+};
+// --message FILE, -m FILE or --message=FILE at the start names the message, and the rest
+// of the command line is the list name; any other command line is the list name as it
+// stands. nullopt when the option has no file name.
+std::optional<PickerCommand> picker_command(const std::vector<std::string>& arguments);
+// The name of the copy of a message, in its folder: the message's stem and ".$$$".
+std::string copy_name_of(std::string_view message);
 inline constexpr int kMessageChannel = 1;
 inline constexpr int kCopyChannel = 2;
 // How long a picker waits for another one that rewrites the message.
@@ -146,7 +159,9 @@ class MessageCopy {
 public:
     // Looks at the start of the message (what the channel has buffered of it) for the kind
     // of line end that the lines written end with, and for the charset they are written in.
-    explicit MessageCopy(console::Console& console, int in = kMessageChannel, int out = kCopyChannel);
+    // `message` is its name, for the replacement.
+    explicit MessageCopy(console::Console& console, std::string message = std::string(kMessageName),
+                         int in = kMessageChannel, int out = kCopyChannel);
 
     LineEnds line_ends() const { return line_ends_; }
     // What ends the line written next: CR LF, or a LF alone (but CR LF right after a CR,
@@ -185,6 +200,7 @@ private:
     void copy_rest();
 
     console::Console& console_;
+    std::string message_;
     int in_;
     int out_;
     LineEnds line_ends_;

@@ -119,7 +119,9 @@ long page_size_of(std::string_view line) {
 }
 
 void ZaskTag::run() {
-    list_name_ = console::trim(con_.raw_tail());
+    const picker::PickerCommand command = picker::picker_command(con_.arguments()).value_or(picker::PickerCommand{});
+    message_name_ = command.message.empty() ? std::string(picker::kMessageName) : command.message;
+    list_name_ = command.list;
     if (list_name_.empty()) list_name_ = kDefaultList;
 
     Restart restart = Restart::full_restart;
@@ -306,10 +308,10 @@ void ZaskTag::see_again_question() {
 void ZaskTag::insert_tagline() {
     // One picker at a time: the message is locked before it is first looked at, so that the
     // look and the copy see the same message, the one a picker before this one left.
-    if (!con_.lock_file(picker::kMessageName, picker::kLockSeconds)) list_error_screen();
+    if (!con_.lock_file(message_name_, picker::kLockSeconds)) list_error_screen();
     bool kludge_suppressed = false;
     if (!brag_switch_) {
-        con_.open_read(picker::kMessageName, picker::kMessageChannel);
+        con_.open_read(message_name_, picker::kMessageChannel);
         if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
         // Three bytes tell; a first line of any length is not held whole.
         std::string first;
@@ -317,12 +319,12 @@ void ZaskTag::insert_tagline() {
         kludge_suppressed = first.starts_with("xc:");
         con_.close_file(picker::kMessageChannel);
     }
-    con_.open_read(picker::kMessageName, picker::kMessageChannel);
+    con_.open_read(message_name_, picker::kMessageChannel);
     if (!con_.channel_open(picker::kMessageChannel)) list_error_screen();
-    con_.open_copy(picker::kCopyName, picker::kCopyChannel);
+    con_.open_copy(picker::copy_name_of(message_name_), picker::kCopyChannel);
     if (!con_.channel_open(picker::kCopyChannel)) list_error_screen();
 
-    picker::MessageCopy copy(con_);
+    picker::MessageCopy copy(con_, message_name_);
     if (!brag_switch_ && !kludge_suppressed) copy.write_line(kludge_line_);
     TaglineActions actions(chosen_tagline_, brag_switch_ ? &brag_line_ : nullptr);
     copy.scan(actions);

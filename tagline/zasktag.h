@@ -54,6 +54,7 @@ private:
 
     // Taken once per run.
     std::string list_name_;
+    std::string message_name_;  // timed.msg, or the file named on the command line
 
     // Read from zasktag.ini at the start of every pass.
     std::string user_name_;

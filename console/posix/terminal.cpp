@@ -8,23 +8,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "console/console.h"
 #include "console/posix/signals.h"
+#include "console/posix/terminfo.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kIdlePollMs = 10;        // an empty poll_key sleeps this long
+constexpr int kIdlePollMs = 10;  // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a
 // resize or a signal still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
-constexpr int kWaitSliceMs = 1000;     // a blocked wait still looks at signals this often
-constexpr int kSleepSliceMs = 50;
+constexpr int kWaitSliceMs = 1000;          // a blocked wait still looks at signals this often
+constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 
 std::int64_t monotonic_ms() {
     timespec ts{};
@@ -57,6 +59,8 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& pa
         throw std::runtime_error("cannot put the terminal into raw mode");
     }
     read_size();
+    writer_.set_background_erase(
+        terminal_erases_in_colour(std::getenv("TERM"), terminfo_folders([](const char* name) { return std::getenv(name); })));
     pacer_ = FlushPacer(monotonic_ms());
 }
 
@@ -99,7 +103,7 @@ void TerminalBackend::read_size() {
         rows_ = kRows;
     }
     small_ = columns_ < kColumns || rows_ < kLeastRows;
-    writer_.use_rows(rows_);
+    writer_.set_terminal_size(columns_, rows_);
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -120,6 +124,45 @@ void TerminalBackend::flush(const Screen& screen) {
         handle_signals(screen);
         return;
     }
+    // A key is waiting: the program changes the screen again before anyone could see this
+    // one, so it goes out once the keys have been read.
+    if (key_waiting()) {
+        held_back_ = true;
+        return;
+    }
+    show(screen);
+}
+
+// A screen drawn just now often goes on being drawn once the poll has come back empty (the
+// menu draws its bar in two rounds): it goes out once its first change is an interval old,
+// or before the program waits or sleeps, so that what was drawn at once goes out at once.
+void TerminalBackend::poll_flush(const Screen& screen) {
+    end_if_asked();
+    if (redraw_asked()) {
+        handle_signals(screen);
+        return;
+    }
+    if (key_waiting()) {
+        held_back_ = true;
+        return;
+    }
+    if (!small_ && writer_.cells_changed(screen) && pacer_.ms_until_due(monotonic_ms()) > 0) {
+        if (!paced_) paced_since_ms_ = monotonic_ms();
+        paced_ = true;
+        return;
+    }
+    show(screen);
+}
+
+bool TerminalBackend::key_waiting() {
+    if (decoder_.has_key()) return true;
+    pollfd p{in_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+void TerminalBackend::show(const Screen& screen) {
+    held_back_ = false;
+    paced_ = false;
     pacer_.shown(monotonic_ms());
     if (small_) {
         if (!notice_shown_) write_all(ScreenWriter::notice(columns_, rows_));
@@ -134,7 +177,21 @@ void TerminalBackend::flush(const Screen& screen) {
 
 void TerminalBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (pacer_.look() && pacer_.due(monotonic_ms())) flush(screen);
+    if (!pacer_.look()) return;
+    const std::int64_t now = monotonic_ms();
+    // A screen held by a poll goes out at the next poll, not in the middle of the round that
+    // the program draws between two polls; unless the polls stopped coming.
+    if (pacer_.due(now) && (!paced_ || now - paced_since_ms_ > kPacedMostMs)) flush(screen);
+}
+
+// A key goes to the program, which answers it on the screen: the frame held back is not
+// sent, and the pace counts from the program's next change.
+std::optional<Key> TerminalBackend::hand_over(std::optional<Key> key) {
+    if (key && (held_back_ || paced_)) {
+        held_back_ = paced_ = false;
+        pacer_.shown(monotonic_ms());
+    }
+    return key;
 }
 
 void TerminalBackend::catch_up_clock() { decoder_.elapse(monotonic_ms() - start_ms_ - decoder_.now()); }
@@ -164,28 +221,35 @@ std::optional<Key> TerminalBackend::next_key(const Screen& screen, bool wait) {
         // One poll, which returns at once when a key is there: a program that polls while
         // it waits wakes as seldom as it can. A program that polls and shows the same
         // screen each time (a menu waiting for a key) is asleep until something happens.
-        const bool quiet = polled_empty_ && !flush_wrote_;
-        flush_wrote_ = false;
         if (auto key = decoder_.next()) {
             polled_empty_ = false;
-            return key;
+            return hand_over(std::move(key));
         }
-        const int timeout = decoder_.waiting()
-                                ? static_cast<int>(std::min<std::int64_t>(decoder_.ms_until_settled(), kIdlePollMs))
-                                : (quiet ? kQuietPollMs : kIdlePollMs);
+        // The keys are read: what was held back goes out before the sleep, unless a poll holds
+        // it for its pace.
+        if (!paced_ && (held_back_ || writer_.cells_changed(screen)) && !key_waiting()) show(screen);
+        const bool quiet = polled_empty_ && !flush_wrote_ && !paced_;
+        flush_wrote_ = false;
+        int timeout = decoder_.waiting()
+                          ? static_cast<int>(std::min<std::int64_t>(decoder_.ms_until_settled(), kIdlePollMs))
+                          : (quiet ? kQuietPollMs : kIdlePollMs);
+        // A screen held back for its pace is not slept past.
+        if (paced_) timeout = static_cast<int>(std::min<std::int64_t>(timeout, pacer_.ms_until_due(monotonic_ms())));
         wait_input(timeout);
         auto key = decoder_.next();
         polled_empty_ = !key;
-        return key;
+        return hand_over(std::move(key));
     }
     wait_input(0);
-    if (auto key = decoder_.next()) return key;
+    if (auto key = decoder_.next()) return hand_over(std::move(key));
     for (;;) {
-        const int timeout = decoder_.waiting() ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
-                                               : kWaitSliceMs;
+        if (!key_waiting()) show(screen);  // whatever was held back, before the wait
+        const int timeout = decoder_.waiting()
+                                ? static_cast<int>(std::max<std::int64_t>(decoder_.ms_until_settled(), 1))
+                                : kWaitSliceMs;
         wait_input(timeout);
         handle_signals(screen);
-        if (auto key = decoder_.next()) return key;
+        if (auto key = decoder_.next()) return hand_over(std::move(key));
     }
 }
 
@@ -199,17 +263,15 @@ double TerminalBackend::clock_seconds() {
 }
 
 void TerminalBackend::sleep(const Screen& screen, double seconds) {
+    // A pause reads no keys: what it shows goes out even though keys wait.
+    show(screen);
     const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
     for (;;) {
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return;
-        const std::int64_t slice = std::min<std::int64_t>(left, kSleepSliceMs);
-        // Asleep, but awake to a terminal that goes away; a signal cuts it short, and the
-        // loop goes on to the deadline.
-        pollfd p{in_, 0, 0};
-        if (::poll(&p, 1, static_cast<int>(slice)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            throw ProgramEnd{kExitError};
-        end_if_asked();
+        // One poll for the rest of the time, awake to a terminal that goes away. A key that
+        // comes is kept for later, a resize redraws, and the poll goes on to the deadline.
+        wait_input(static_cast<int>(std::min<std::int64_t>(left, 24L * 3600 * 1000)));
         handle_signals(screen);
     }
 }

@@ -30,6 +30,7 @@ public:
 
     void screen_changed(const Screen& screen) override;
     void flush(const Screen& screen) override;
+    void poll_flush(const Screen& screen) override;
     std::optional<Key> next_key(const Screen& screen, bool wait) override;
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
@@ -42,6 +43,11 @@ private:
     void handle_signals(const Screen& screen);
     void read_size();
     void wait_input(int timeout_ms);
+    // A key has been typed that the program has not read yet.
+    bool key_waiting();
+    std::optional<Key> hand_over(std::optional<Key> key);
+    // Writes what the screen shows now (or the notice of a small terminal).
+    void show(const Screen& screen);
     void catch_up_clock();
     void write_all(const std::string& bytes);
     void give_back();
@@ -63,6 +69,11 @@ private:
     // last poll found no key.
     bool flush_wrote_ = true;
     bool polled_empty_ = false;
+    // A flush found a key waiting and sent nothing.
+    bool held_back_ = false;
+    // A poll found the screen drawn just now and sent nothing yet, since then.
+    bool paced_ = false;
+    std::int64_t paced_since_ms_ = 0;
 };
 
 }  // namespace console

@@ -11,7 +11,8 @@ namespace {
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;  // the same layout, with numbers of 32 bits
 constexpr std::size_t kHeaderBytes = 12;
-constexpr int kCursorAddress = 10;  // cup, in the fixed order of the string capabilities
+constexpr int kCursorAddress = 10;    // cup, in the fixed order of the string capabilities
+constexpr int kBackgroundErase = 28;  // bce, in the fixed order of the booleans
 // Compiled entries stay far below this; a longer file is no entry.
 constexpr std::size_t kMaxEntryBytes = 65536;
 
@@ -35,7 +36,29 @@ std::optional<std::string> read_entry(const std::string& path) {
     return bytes;
 }
 
+// The entry of the terminal `name` that counts: the first one found.
+std::optional<std::string> find_entry(const std::string& name, const std::vector<std::string>& folders) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    // An entry lives under its first letter, or under that letter's code in hex.
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(name[0]);
+    const std::array<std::string, 2> letters = {std::string(1, name[0]),
+                                                std::string{kHex[first >> 4], kHex[first & 15]}};
+    for (const auto& folder : folders)
+        for (const auto& letter : letters)
+            if (auto entry = read_entry(folder + "/" + letter + "/" + name); entry && !entry->empty()) return entry;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<bool> entry_has_background_erase(std::string_view entry) {
+    if (!entry_has_cursor_address(entry).has_value()) return std::nullopt;  // no entry
+    const int names = short_at(entry, 2);
+    const int booleans = short_at(entry, 4);
+    if (booleans <= kBackgroundErase) return false;
+    return entry[kHeaderBytes + static_cast<std::size_t>(names) + kBackgroundErase] == 1;
+}
 
 std::optional<bool> entry_has_cursor_address(std::string_view entry) {
     if (entry.size() < kHeaderBytes || entry.size() > kMaxEntryBytes) return std::nullopt;
@@ -80,21 +103,18 @@ std::string terminal_refusal(const char* term, const std::vector<std::string>& f
     if (term == nullptr || *term == '\0') return "TERM is not set; the screen needs a terminal that can place the cursor";
     const std::string name = term;
     if (name == "dumb" || name == "unknown") return cannot_place_cursor(name);
-    if (name.find('/') != std::string::npos || name == "." || name == "..") return {};
-    // An entry lives under its first letter, or under that letter's code in hex.
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto first = static_cast<unsigned char>(name[0]);
-    const std::array<std::string, 2> letters = {std::string(1, name[0]), std::string{kHex[first >> 4], kHex[first & 15]}};
-    for (const auto& folder : folders) {
-        for (const auto& letter : letters) {
-            const auto entry = read_entry(folder + "/" + letter + "/" + name);
-            if (!entry || entry->empty()) continue;
-            // The first entry found is the one that counts.
-            const auto cursor = entry_has_cursor_address(*entry);
-            return cursor.has_value() && !*cursor ? cannot_place_cursor(name) : std::string();
-        }
-    }
-    return {};
+    // The first entry found is the one that counts.
+    const auto entry = find_entry(name, folders);
+    if (!entry) return {};
+    const auto cursor = entry_has_cursor_address(*entry);
+    return cursor.has_value() && !*cursor ? cannot_place_cursor(name) : std::string();
+}
+
+bool terminal_erases_in_colour(const char* term, const std::vector<std::string>& folders) {
+    if (term == nullptr) return true;
+    const auto entry = find_entry(term, folders);
+    if (!entry) return true;
+    return entry_has_background_erase(*entry).value_or(true);
 }
 
 }  // namespace console

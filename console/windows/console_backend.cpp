@@ -41,12 +41,12 @@ static_assert(control_key::shift == SHIFT_PRESSED && control_key::num_lock == NU
 
 namespace {
 
-constexpr int kIdlePollMs = 10;       // an empty poll_key sleeps this long
+constexpr int kIdlePollMs = 10;  // an empty poll_key sleeps this long
 // ... and this long once the screen stayed as it was since the poll before: a key, a new
 // window size or the window closing still ends the sleep at once.
 constexpr int kQuietPollMs = 1000;
-constexpr int kWaitSliceMs = 1000;    // a blocked wait still looks at the window size this often
-constexpr int kSleepSliceMs = 50;
+constexpr int kWaitSliceMs = 1000;          // a blocked wait still looks at the window size this often
+constexpr std::int64_t kPacedMostMs = 100;  // a screen held by a poll waits for the next poll this long at most
 constexpr DWORD kEventsPerRead = 64;
 // A program that has not come to its end this long after the window was closed (it waits
 // for a lock, or reads a huge list without a look at the console) is ended at once.
@@ -364,10 +364,37 @@ void WindowsConsoleBackend::end_if_asked() {
 
 void WindowsConsoleBackend::flush(const Screen& screen) {
     end_if_asked();
+    // A key is waiting: the program changes the screen again before anyone could see this
+    // one, so it goes out once the keys have been read.
+    read_events();
+    if (!keys_.empty()) {
+        held_back_ = true;
+        return;
+    }
+    show(screen);
+}
+
+// A screen drawn just now often goes on being drawn once the poll has come back empty (the
+// menu draws its bar in two rounds): it goes out once its first change is an interval old,
+// or before the program waits or sleeps.
+void WindowsConsoleBackend::poll_flush(const Screen& screen) {
+    end_if_asked();
+    read_events();
+    if (!keys_.empty()) {
+        held_back_ = true;
+        return;
+    }
+    if (!small_ && !clear_ && writer_.cells_changed(screen) && pacer_.ms_until_due(monotonic_ms()) > 0) {
+        if (!paced_) paced_since_ms_ = monotonic_ms();
+        paced_ = true;
+        return;
+    }
     show(screen);
 }
 
 void WindowsConsoleBackend::show(const Screen& screen) {
+    held_back_ = false;
+    paced_ = false;
     pacer_.shown(monotonic_ms());
     if (small_) {
         if (!notice_shown_) show_notice();
@@ -384,7 +411,11 @@ void WindowsConsoleBackend::show(const Screen& screen) {
 
 void WindowsConsoleBackend::screen_changed(const Screen& screen) {
     end_if_asked();
-    if (pacer_.look() && pacer_.due(monotonic_ms())) show(screen);
+    if (!pacer_.look()) return;
+    const std::int64_t now = monotonic_ms();
+    // A screen held by a poll goes out at the next poll, not in the middle of the round that
+    // the program draws between two polls; unless the polls stopped coming.
+    if (pacer_.due(now) && (!paced_ || now - paced_since_ms_ > kPacedMostMs)) flush(screen);
 }
 
 // Takes every event waiting in the console's input, without blocking: keys into the
@@ -423,23 +454,34 @@ void WindowsConsoleBackend::wait_input(int timeout_ms) {
 
 std::optional<Key> WindowsConsoleBackend::next_key(const Screen& screen, bool wait) {
     end_if_asked();
+    // A key goes to the program, which answers it on the screen: the frame held back is not
+    // shown, and the pace counts from the program's next change.
     const auto take = [this]() -> std::optional<Key> {
         if (keys_.empty()) return std::nullopt;
         Key key = std::move(keys_.front());
         keys_.pop_front();
+        if (held_back_ || paced_) {
+            held_back_ = paced_ = false;
+            pacer_.shown(monotonic_ms());
+        }
         return key;
     };
     // Without waiting, one short sleep that ends at once when a key comes: a program that
     // polls while it waits wakes as seldom as it can. A program that polls and shows the
     // same screen each time (a menu waiting for a key) is asleep until something happens.
-    const bool quiet = !wait && polled_empty_ && !shown_something_;
+    const bool quiet = !wait && polled_empty_ && !shown_something_ && !paced_;
     shown_something_ = false;
     polled_empty_ = false;
     if (auto key = take()) return key;
     read_events();
     if (auto key = take()) return key;
+    // The keys are read: what was held back goes out before a wait, and before the sleep of a
+    // poll unless the poll holds it for its pace.
+    if (wait || (!paced_ && (held_back_ || writer_.cells_changed(screen)))) show(screen);
     do {
-        wait_input(wait ? kWaitSliceMs : (quiet ? kQuietPollMs : kIdlePollMs));
+        int timeout = wait ? kWaitSliceMs : (quiet ? kQuietPollMs : kIdlePollMs);
+        if (paced_) timeout = static_cast<int>(std::min<std::int64_t>(timeout, pacer_.ms_until_due(monotonic_ms())));
+        wait_input(timeout);
         check_size(screen);
         if (auto key = take()) return key;
     } while (wait);
@@ -455,11 +497,15 @@ double WindowsConsoleBackend::clock_seconds() {
 
 // Keys typed meanwhile are taken into the queue, not lost, and wait there to be read.
 void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
+    // A pause reads no keys: what it shows goes out even though keys wait.
+    if (held_back_ || paced_) show(screen);
     const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
     for (;;) {
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return;
-        wait_input(static_cast<int>(std::min<std::int64_t>(left, kSleepSliceMs)));
+        // One wait for the rest of the time; a key that comes is taken into the queue and
+        // the wait goes on to the deadline.
+        wait_input(static_cast<int>(std::min<std::int64_t>(left, 24L * 3600 * 1000)));
         check_size(screen);
     }
 }

@@ -33,6 +33,7 @@ public:
 
     void screen_changed(const Screen& screen) override;
     void flush(const Screen& screen) override;
+    void poll_flush(const Screen& screen) override;
     std::optional<Key> next_key(const Screen& screen, bool wait) override;
     double clock_seconds() override;
     void sleep(const Screen& screen, double seconds) override;
@@ -76,6 +77,11 @@ private:
     // poll found no key.
     bool shown_something_ = true;
     bool polled_empty_ = false;
+    // A flush found a key waiting and showed nothing.
+    bool held_back_ = false;
+    // A poll found the screen drawn just now and showed nothing yet, since then.
+    bool paced_ = false;
+    std::int64_t paced_since_ms_ = 0;
 };
 
 }  // namespace console

@@ -15,6 +15,7 @@
 
 #include "console/errors.h"
 #include "console/file_system.h"
+#include "console/text.h"
 
 namespace console {
 
@@ -146,6 +147,37 @@ private:
 HANDLE open_for_look(const std::string& path, bool follow_links) {
     return ::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+// The state of an open file: false when the system does not tell it.
+bool state_of(HANDLE h, FileState& state) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    if (::GetFileInformationByHandle(h, &info) == 0 ||
+        ::GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times) == 0)
+        return false;
+    state.identity = identity_of(info);
+    state.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.modified = times.LastWriteTime.QuadPart;
+    state.changed = times.ChangeTime.QuadPart;
+    return true;
+}
+
+// The size of a file by its name, the largest number when it cannot be told.
+std::uint64_t size_of(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) == 0) return ~std::uint64_t{0};
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The system's own check whether this user may write the file: an opening for writing
+// that reads and writes nothing, and lets others do anything meanwhile.
+bool may_write(const std::string& path) {
+    const HANDLE h = ::CreateFileW(wide(path).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
 }
 
 // Where the folder part of a name ends (0 when there is none): after the last \ or /, or
@@ -354,9 +386,11 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
         place.OffsetHigh = kLockOffsetHigh;
         if (::LockFileEx(handle_of(rewrite.locked_.handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                          0, &place) == 0) {
-            // A file system that cannot lock: the rewrite goes on without it.
+            // A file system that cannot lock: two rewrites at once could each take the
+            // other's copy for a leftover, so there is none.
             const DWORD failure = ::GetLastError();
-            if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) {
+            if (failure != ERROR_LOCK_VIOLATION && failure != ERROR_IO_PENDING) return kPermissionDenied;
+            {
                 // Held by another program, which cannot put its copy in place while a file
                 // that it replaces is open here: the file is closed while this one waits.
                 rewrite.locked_.close();
@@ -371,6 +405,7 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out)
         NameFacts now;
         if (target_of(name, target_now, error) && target_now == rewrite.target_ && look_up(name, true, now) == 0 &&
             now.identity == rewrite.identity()) {
+            if (!state_of(handle_of(rewrite.locked_.handle_), rewrite.locked_state_)) return kPathFileAccessError;
             out = std::move(rewrite);
             return 0;
         }
@@ -389,46 +424,56 @@ int FileRewrite::start_new(const std::string& name, FileRewrite& out) {
 }
 
 int FileRewrite::create_copy(std::string_view copy_name, SystemFile& out) {
+    constexpr int kNames = 100;
     if (!locked_.is_open() && !fresh_) return kBadFileNameOrNumber;
     remove_copy();
-    const std::string path = target_.substr(0, folder_end(target_)) + std::string(copy_name);
+    const std::string folder = target_.substr(0, folder_end(target_));
+    const std::string target_name = target_.substr(folder_end(target_));
     BY_HANDLE_FILE_INFORMATION message{};
     if (!fresh_) {
         if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) return kPathFileAccessError;
-        // A message that may not be deleted is not replaced either.
-        if (read_only(message.dwFileAttributes)) return kPathFileAccessError;
+        // A message that may not be deleted, or that this user may not write, is not replaced.
+        if (read_only(message.dwFileAttributes) || !may_write(target_)) return kPathFileAccessError;
     }
 
-    NameFacts old;
-    if (look_up(path, false, old) == 0) {
-        // What an earlier run left, or a link planted there: the name goes, never what a
-        // link leads to. A folder or a device stays where it is.
-        if (old.kind != NameFacts::Kind::file && old.kind != NameFacts::Kind::link) return kPathFileAccessError;
-        const std::wstring leftover = wide(path);
-        ::SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (::DeleteFileW(leftover.c_str()) == 0 && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-            return open_error(::GetLastError(), false);
-    }
     // Always a new file of this run's own (never through a name that exists, so never
     // through a link), with the message's attributes from the start: hidden stays hidden.
     constexpr DWORD kKept =
         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = message.dwFileAttributes & kKept;
-    const std::wstring copy = wide(path);
-    note_partial_copy(copy);
-    const HANDLE h = ::CreateFileW(copy.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                   attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        forget_partial_copy();
-        return open_error(error, false);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::string path;
+    for (int attempt = 0; attempt < kNames && h == INVALID_HANDLE_VALUE; ++attempt) {
+        const std::string name = attempt == 0 ? std::string(copy_name) : other_copy_name(copy_name);
+        if (lower_case(name) == lower_case(target_name)) continue;
+        path = folder + name;
+        NameFacts old;
+        if (attempt == 0 && look_up(path, false, old) == 0) {
+            // What an earlier run left, or a link planted there: the name goes, never what a
+            // link leads to. The locked file itself stays, and so does a folder or a device.
+            if ((!fresh_ && old.identity == identity()) ||
+                (old.kind != NameFacts::Kind::file && old.kind != NameFacts::Kind::link))
+                continue;
+            const std::wstring leftover = wide(path);
+            ::SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (::DeleteFileW(leftover.c_str()) == 0 && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+        }
+        h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                          attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return open_error(error, false);
+        }
     }
+    if (h == INVALID_HANDLE_VALUE) return kFileAlreadyExists;
+    // Noted once it is this run's own: a name that another file holds is never removed.
+    note_partial_copy(wide(path));
     SystemFile made;
     made.handle_ = value_of(h);
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(h, &info) == 0) {
         made.close();
-        ::DeleteFileW(copy.c_str());
+        ::DeleteFileW(wide(path).c_str());
         forget_partial_copy();
         return kPathFileAccessError;
     }
@@ -488,19 +533,33 @@ int rename_over_closed_file(const std::wstring& copy, const std::wstring& target
 
 }  // namespace
 
-int FileRewrite::replace() {
+int FileRewrite::replace(std::uint64_t copy_size) {
     if ((!locked_.is_open() && !fresh_) || !copy_made_) return kBadFileNameOrNumber;
     BY_HANDLE_FILE_INFORMATION message{};
     NameFacts named;
+    NameFacts at_target;
+    NameFacts copy_facts;
+    FileState now;
+    std::string target_now;
     int error = 0;
+    const auto whole_copy = [&] {
+        return look_up(copy_path_, false, copy_facts) == 0 && copy_facts.identity == copy_identity_ &&
+               size_of(copy_path_) == copy_size;
+    };
     if (fresh_) {
-        error = rename_over_closed_file(wide(copy_path_), wide(target_));
+        error = whole_copy() ? rename_over_closed_file(wide(copy_path_), wide(target_)) : kPermissionDenied;
     } else if (::GetFileInformationByHandle(handle_of(locked_.handle_), &message) == 0) {
         error = kPathFileAccessError;
-    } else if (read_only(message.dwFileAttributes)) {
+    } else if (read_only(message.dwFileAttributes) || !may_write(target_)) {
         error = kPathFileAccessError;  // made read-only meanwhile
-    } else if (look_up(name_, true, named) != 0 || named.identity != identity()) {
-        error = kPermissionDenied;  // another program has put a file of its own there
+    } else if (!state_of(handle_of(locked_.handle_), now) || now != locked_state_) {
+        error = kPermissionDenied;  // written meanwhile: the new text stays
+    } else if (!target_of(name_, target_now, error) || target_now != target_ || look_up(name_, true, named) != 0 ||
+               named.identity != identity() || look_up(target_, false, at_target) != 0 ||
+               at_target.identity != identity()) {
+        error = kPermissionDenied;  // the name leads elsewhere now, or the file has moved
+    } else if (!whole_copy()) {
+        error = kPermissionDenied;  // not the copy this run wrote, or not all of it
     } else {
         // One rename that replaces: the message is always there, the old one or the new one.
         // A program that has the message open without letting it be deleted keeps it from

@@ -45,7 +45,7 @@ bool is_console(DWORD which) {
 }  // namespace
 
 int run_program(int argc, char** argv, const std::string& program_name, std::string_view usage,
-                const std::function<void(Console&)>& program) {
+                const std::function<void(Console&)>& program, const CommandCheck& check) {
     const std::string name = lower_case(program_name);
     // Without a setting, what a DOS program showed in this console: its own code page.
     const CodePage* console_page = CodePage::find(static_cast<int>(::GetConsoleOutputCP()));
@@ -54,6 +54,10 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     const std::vector<std::string> arguments = arguments_of(argc, argv, *page);
     // There are no manual pages on Windows: the README comes with the programs.
     if (const auto status = answer_option(arguments, name, usage, "README.md, beside the program")) return *status;
+    if (const std::string refusal = check ? check(arguments) : std::string(); !refusal.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal.c_str());
+        return 1;
+    }
     // Every console window can show the screen: there is nothing like TERM to look at.
     if (!is_console(STD_INPUT_HANDLE) || !is_console(STD_OUTPUT_HANDLE)) {
         std::fprintf(stderr, "%s: standard input and output must be a console window\n", name.c_str());
@@ -62,7 +66,7 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     int status = 0;
     try {
         WindowsConsoleBackend backend(*page);
-        status = run_on(backend, program_name, command_line_tail(arguments), program);
+        status = run_on(backend, program_name, arguments, program);
     } catch (const std::exception& error) {
         // The backend has given the console back by now.
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());

@@ -174,6 +174,18 @@ TEST_F(CellWriterTest, APendingWrapShowsTheCursorInColumn80) {
     EXPECT_EQ(grid.cursor, (ConsoleCursor{4, 80, true}));
 }
 
+// What a poll asks before it holds a screen back: whether any cell would be sent.
+TEST_F(CellWriterTest, CellsChangedOnlyWhenACellWouldBeSent) {
+    EXPECT_TRUE(CellWriter{}.cells_changed(screen));  // nothing drawn yet
+    EXPECT_FALSE(writer.cells_changed(screen));
+    screen.place_cursor(3, 3);  // the cursor alone is no cell
+    EXPECT_FALSE(writer.cells_changed(screen));
+    screen.poke(3, 3, 'q');
+    EXPECT_TRUE(writer.cells_changed(screen));
+    grid.apply(writer.render(screen));
+    EXPECT_FALSE(writer.cells_changed(screen));
+}
+
 TEST_F(CellWriterTest, InvalidateSendsEverythingAfterTheConsoleWasScribbledOn) {
     grid.cells.fill(ConsoleCell{u'#', 0x4F});
     grid.cursor = ConsoleCursor{20, 20, true};

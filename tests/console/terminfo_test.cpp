@@ -16,6 +16,7 @@
 
 namespace {
 
+using console::entry_has_background_erase;
 using console::entry_has_cursor_address;
 using console::terminal_refusal;
 using console::terminfo_folders;
@@ -28,6 +29,7 @@ struct Entry {
     bool wide = false;
     std::string names = "test|a test terminal";
     int booleans = 2;
+    std::map<int, bool> flags;  // boolean -> value; others set
     int numbers = 3;
     int strings = 30;
     std::map<int, int> offsets;  // capability -> offset; others -1
@@ -46,7 +48,7 @@ struct Entry {
         put(static_cast<long>(table.size()), 2);
         out += names;
         out += '\0';
-        out += std::string(static_cast<std::size_t>(booleans), '\1');
+        for (int i = 0; i < booleans; ++i) out += flags.count(i) != 0 && !flags.at(i) ? '\0' : '\1';
         if (out.size() % 2 != 0) out += '\0';
         for (int i = 0; i < numbers; ++i) put(80, wide ? 4 : 2);
         for (int i = 0; i < strings; ++i) put(offsets.count(i) != 0 ? offsets.at(i) : -1, 2);
@@ -99,6 +101,24 @@ TEST(Terminfo, CursorAddressInCompiledEntries) {
     for (const auto& c : cases) EXPECT_EQ(entry_has_cursor_address(c.bytes), c.expected) << c.name;
 }
 
+// bce, the 29th boolean: an erase fills with the background in force.
+TEST(Terminfo, BackgroundEraseInCompiledEntries) {
+    constexpr int kBce = 28;
+    Entry with = with_cup();
+    with.booleans = 30;
+    Entry without = with;
+    without.flags[kBce] = false;
+    Entry odd = with;  // an odd count of bytes before the numbers
+    odd.names = "odd|names";
+    Entry short_of_it = with_cup();
+    short_of_it.booleans = kBce;  // the list of booleans ends before bce
+    EXPECT_EQ(entry_has_background_erase(with.bytes()), true);
+    EXPECT_EQ(entry_has_background_erase(odd.bytes()), true);
+    EXPECT_EQ(entry_has_background_erase(without.bytes()), false);
+    EXPECT_EQ(entry_has_background_erase(short_of_it.bytes()), false);
+    EXPECT_EQ(entry_has_background_erase("xterm|an entry in source form,\n\tbce,\n"), std::nullopt);
+}
+
 // The entries of the system, as tic made them.
 TEST(Terminfo, SystemEntries) {
     const auto folders = terminfo_folders([](const char*) -> const char* { return nullptr; });
@@ -116,6 +136,8 @@ TEST(Terminfo, SystemEntries) {
     EXPECT_EQ(entry_has_cursor_address(*dumb), false);
     EXPECT_EQ(entry_has_cursor_address(*xterm), true);
     EXPECT_EQ(entry_has_cursor_address(*xterm256), true);
+    EXPECT_EQ(entry_has_background_erase(*xterm256), true);
+    EXPECT_EQ(entry_has_background_erase(*dumb), false);
 }
 
 TEST(Terminfo, FoldersInTheOrderTheyAreSearched) {

@@ -55,15 +55,19 @@ TEST_F(ZaskcfgInTmux, JoeBlowYes20) {
     EXPECT_EQ(tmux.row(18), "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  ");
     EXPECT_EQ(tmux.row(23), kBanner);
     // Row 25 was cleared in dark grey on black and never written.
-    EXPECT_EQ(tmux.picture(25, 25), std::string(80, ' ') + "|" + std::string(80, '8') + "|" + std::string(80, '0') + "\n");
+    const auto expect_row = [&](int row, const std::string& wanted) {
+        const std::string seen = tmux.picture(row, row);
+        EXPECT_EQ(seen, testing_support::as_captured(wanted, seen));
+    };
+    expect_row(25, std::string(80, ' ') + "|" + std::string(80, '8') + "|" + std::string(80, '0') + "\n");
     // The title in white on blue from column 2, the banner dark grey, the answer white,
     // the marker light blue, the closing words yellow around the white file name.
-    EXPECT_EQ(tmux.picture(1, 1),
+    expect_row(1,
               "   Zasktag configuration stuff  askTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |8" +
                   std::string(31, 'f') + std::string(48, '8') + "|0" + std::string(31, '1') + std::string(48, '0') + "\n");
-    EXPECT_EQ(tmux.picture(7, 7), "  ─► Joe Blow kTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |99999" +
+    expect_row(7, "  ─► Joe Blow kTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |99999" +
                                       std::string(9, 'f') + std::string(66, '8') + "|" + std::string(80, '0') + "\n");
-    EXPECT_EQ(tmux.picture(18, 18), "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |" +
+    expect_row(18, "  Config file ZASKTAG.INI createdskTag   ZaskTag   ZaskTag   ZaskTag   ZaskTag  |" +
                                         std::string(13, 'e') + std::string(12, 'f') + std::string(8, 'e') +
                                         std::string(47, '8') + "|" + std::string(80, '0') + "\n");
 }

@@ -35,12 +35,16 @@ TEST(ZaskLineInTmux, ShowAllToTheRewrittenMessage) {
     ASSERT_TRUE(tmux.wait_for_text("Choose a number, or [enter] for more >")) << tmux.screen();
     EXPECT_EQ(tmux.row(1), " 1 - Sunny Side" + std::string(65, ' '));
     EXPECT_EQ(tmux.row(2), " 2 - Quiet Corner" + std::string(63, ' '));
-    // Number light magenta, separator yellow, text white; the prompt white on blue.
+    // Number light magenta, separator yellow, text white (a blank's colour is not seen); the
+    // prompt white on blue.
     EXPECT_EQ(tmux.picture(1, 1).substr(0, 80 + 1 + 15), std::string(" 1 - Sunny Side") + std::string(65, ' ') +
-                                                              "|dd" + "eee" + std::string(10, 'f'));
+                                                              "|-d" + "-e-" + "fffff-ffff");
     const std::string prompt_row = tmux.picture(4, 4);
     EXPECT_EQ(prompt_row.substr(0, 39), "Choose a number, or [enter] for more > ");
-    EXPECT_EQ(prompt_row.substr(81, 39), std::string(39, 'f'));
+    std::string white(39, 'f');
+    for (std::size_t i = 0; i < white.size(); ++i)
+        if (prompt_row[i] == ' ') white[i] = '-';
+    EXPECT_EQ(prompt_row.substr(81, 39), white);
     EXPECT_EQ(prompt_row.substr(162, 39), std::string(39, '1'));
     tmux.type("2");
     tmux.keys({"Enter"});

@@ -13,6 +13,7 @@ namespace {
 using testing_support::colours_of;
 using testing_support::read_file;
 using testing_support::ruler;
+using testing_support::seen_foreground;
 using testing_support::write_file;
 
 const std::string kProgram = std::string(ZASK_BIN_DIR) + "/zasktag";
@@ -38,7 +39,7 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
         const std::string row = tmux.picture(3, 3);
-        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+        return colours_of(row, 1).substr(1, 32) == seen_foreground(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
     })) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
@@ -48,14 +49,16 @@ TEST(ZaskTagInTmux, RandomMatchToTheRewrittenMessage) {
     // The header: the name and the version in white, the title in light green.
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(tmux.row(1), header + std::string(80 - header.size(), ' '));
-    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
+              seen_foreground(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
     ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(tmux.row(3), "\u00bb\u00bb\u00bb Choosing a random tagline ... " + std::string(46, ' '));
-    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
+              "cf9" + seen_foreground(" Choosing a random tagline ", std::string(27, 'f')) + "666");
     EXPECT_EQ(tmux.row(6), "... The modem sings" + std::string(61, ' '));
     tmux.type("y");
     tmux.keys({"Enter"});

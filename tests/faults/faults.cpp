@@ -138,7 +138,12 @@ std::string tmux_screen(const testing_support::TmuxSession& tmux, int rows) {
 }
 
 bool shows(const testing_support::TmuxSession& tmux, const std::string& expected, std::chrono::milliseconds timeout) {
-    return eventually([&] { return tmux_screen(tmux) == expected; }, timeout);
+    return eventually(
+        [&] {
+            const std::string seen = tmux_screen(tmux);
+            return seen == testing_support::as_captured(expected, seen);
+        },
+        timeout);
 }
 
 void send(testing_support::TmuxSession& tmux, const std::vector<std::string>& keys) {

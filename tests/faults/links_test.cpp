@@ -1,5 +1,5 @@
-// Links and names around the message: a link or a file planted as timed.$$$, a message that
-// is a link, and a replacement that the system refuses (a read-only bind mount of the
+// Links and names around the message: a link, a file or a pipe planted as timed.$$$, a
+// message that is a link, and a replacement that the system refuses (a read-only bind mount of the
 // message, a sticky shared folder). The message is rewritten through a new file of the
 // picker's own, or stays as it was with the error screen; nothing else is ever written.
 #include <sys/stat.h>
@@ -35,7 +35,6 @@ struct PlantedCase {
     std::string name;
     const Picker* picker;
     std::function<void()> plant;
-    bool replaced;  // else the error screen, with the message as it was
 };
 void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -54,25 +53,18 @@ TEST_P(PlantedCopy, IsNeverWrittenThrough) {
     PaneRun run(launch(c.picker->path()));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(confirm(run, *c.picker)) << run.tmux().screen();
-    if (!c.replaced) {
-        ASSERT_TRUE(error_screen_shown(run, *c.picker)) << run.tmux().screen();
-        leave_error_screen(run, *c.picker);
-    }
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
-    // 1 after the error screen, 0 when the message was replaced.
-    EXPECT_EQ(run.status(), c.replaced ? 0 : 1);
+    EXPECT_EQ(run.status(), 0);
 
     EXPECT_EQ(read_file("precious"), "not for the message\r");
     EXPECT_EQ(mode_of("precious"), 0600u);
     EXPECT_FALSE(file_exists("made-by-the-link"));
     EXPECT_FALSE(std::filesystem::is_symlink(work("timed.msg")));
-    if (c.replaced) {
-        EXPECT_EQ(read_file(work("timed.msg")), new_message(*c.picker, "Hello\r"));
-        EXPECT_FALSE(file_exists(work("timed.$$$")));
-    } else {
-        EXPECT_EQ(read_file(work("timed.msg")), kMessage);
-        EXPECT_EQ(std::filesystem::is_fifo(work("timed.$$$")), fifo);
-    }
+    EXPECT_EQ(read_file(work("timed.msg")), new_message(*c.picker, "Hello\r"));
+    // A pipe is no copy of the picker's: it stays, and the copy took another name.
+    EXPECT_EQ(std::filesystem::is_fifo(work("timed.$$$")), fifo);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(work("timed.$$$"))), fifo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kWork), {}), fifo ? 4 : 3);
 }
 
 std::vector<PlantedCase> planted_cases() {
@@ -82,11 +74,11 @@ std::vector<PlantedCase> planted_cases() {
     std::vector<PlantedCase> cases;
     for (const Picker* p : {&zasktag(), &zaskline()}) {
         const std::string name = p->name == "zasktag" ? "ZaskTag" : "ZaskLine";
-        cases.push_back({name + "LinkToAFile", p, link_to("../precious"), true});
-        cases.push_back({name + "DanglingLink", p, link_to("../made-by-the-link"), true});
+        cases.push_back({name + "LinkToAFile", p, link_to("../precious")});
+        cases.push_back({name + "DanglingLink", p, link_to("../made-by-the-link")});
         // What a killed run leaves.
-        cases.push_back({name + "LeftoverFile", p, [] { write_file(work("timed.$$$"), "half a cop"); }, true});
-        cases.push_back({name + "LeftoverFifo", p, [] { ASSERT_EQ(::mkfifo(work("timed.$$$").c_str(), 0644), 0); }, false});
+        cases.push_back({name + "LeftoverFile", p, [] { write_file(work("timed.$$$"), "half a cop"); }});
+        cases.push_back({name + "PipeInTheWay", p, [] { ASSERT_EQ(::mkfifo(work("timed.$$$").c_str(), 0644), 0); }});
     }
     return cases;
 }

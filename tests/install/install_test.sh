@@ -10,7 +10,7 @@ set -uo pipefail
 
 build=$1 prefix=$2 man=$3 version=$4
 programs=(zaskcfg zaskline zasktag)
-examples=(tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini)
+examples=(tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini golded.sh golded.cmd msged.sh msged.cmd)
 pictures=(zaskcfg.svg zaskline-confirm.svg zasktag-list.svg zasktag-menu.svg zasktag-random.svg)
 
 failures=0

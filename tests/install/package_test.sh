@@ -72,7 +72,7 @@ expected=$(
     for p in zaskcfg zaskline zasktag; do echo "$prefix/bin/$p"; done
     for p in zaskcfg zaskline zasktag; do echo "$prefix/share/man/man1/$p.1.gz"; done
     for f in README.md changelog.Debian.gz copyright; do echo "$prefix/share/doc/zask/$f"; done
-    for e in tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini; do echo "$prefix/share/doc/zask/examples/$e"; done
+    for e in tag.lin timed.msg zaskline.add zaskline.lin zasktag.ini golded.sh golded.cmd msged.sh msged.cmd; do echo "$prefix/share/doc/zask/examples/$e"; done
     for p in zaskcfg.svg zaskline-confirm.svg zasktag-list.svg zasktag-menu.svg zasktag-random.svg; do
         echo "$prefix/share/doc/zask/docs/screens/$p"
     done

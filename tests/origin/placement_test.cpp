@@ -113,10 +113,23 @@ TEST_P(ZaskLineRewriteFailures, ShowTheErrorScreenAndLeaveTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Rewrite, ZaskLineRewriteFailures,
     ::testing::Values(FailureCase{"MessageMissing", [] { std::filesystem::remove("timed.msg"); }},
-                      FailureCase{"CopyCannotBeCreated", [] { std::filesystem::create_directory("timed.$$$"); }, true},
                       // A message that may not be deleted is not replaced either.
                       FailureCase{"MessageIsReadOnly", [] { testing_support::make_read_only("timed.msg"); }}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Anything but a leftover copy under the copy's name stays where it is, and the copy takes
+// another name of the same stem.
+TEST_F(ZaskLinePlacement, AFolderUnderTheCopysNameStaysAndTheMessageIsReplaced) {
+    write_file("timed.msg", "Hi\r--- \r * Origin: Old\r");
+    std::filesystem::create_directory("timed.$$$");
+    ASSERT_TRUE(pick_and_confirm());
+    EXPECT_EQ(read_file("timed.msg"), "Hi\r--- \r * Origin: Text (1:2/3)\r\n");
+    EXPECT_TRUE(std::filesystem::is_directory("timed.$$$"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"timed.$$$", "timed.msg", "zaskline.add", "zaskline.lin"}));
+}
 
 TEST_F(ZaskLinePlacement, ErrorLeftByTheAddressListShowsAtTheMessageOpening) {
     write_file("timed.msg", "Hi\r");

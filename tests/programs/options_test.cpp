@@ -83,6 +83,35 @@ TEST(Options, OtherCommandLinesKeepTheirMeaning) {
     }
 }
 
+// A picker's --message without a file name is refused before the terminal is looked at;
+// with one, the program goes on to look for the terminal as always.
+TEST(Options, MessageNeedsAFileName) {
+    struct Line {
+        std::vector<std::string> words;
+        bool refused;
+    };
+    const std::vector<Line> lines = {{{"--message"}, true},         {{"-m"}, true},
+                                     {{"--message="}, true},        {{"--message", ""}, true},
+                                     {{"--message", "x.msg"}, false}, {{"-m", "x.msg", "tag.lin"}, false},
+                                     {{"--message=x.msg"}, false}};
+    for (const std::string program : {"zasktag", "zaskline"}) {
+        for (const auto& line : lines) {
+            testing_support::ScratchDir dir;
+            put_files();
+            std::vector<std::string> argv = {program_path(program)};
+            argv.insert(argv.end(), line.words.begin(), line.words.end());
+            const auto result = run_command(argv);
+            const std::string what = program + " " + line.words.front();
+            EXPECT_EQ(result.status, 1) << what;
+            EXPECT_EQ(result.out, "") << what;
+            EXPECT_EQ(result.err, program + (line.refused ? ": --message needs the name of the message file\n"
+                                                          : ": standard input and output must be a terminal\n"))
+                << what;
+            EXPECT_EQ(folder_listing(), (std::vector<std::string>{"tag.lin", "timed.msg", "zasktag.ini"})) << what;
+        }
+    }
+}
+
 // --help names the setting of the code page and every value it takes.
 TEST(Options, HelpNamesTheCodePageSetting) {
     for (const auto& program : kPrograms) {

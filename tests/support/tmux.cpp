@@ -164,7 +164,19 @@ void TmuxSession::bytes(const std::string& raw) {
     tmux(args);
 }
 
-std::string TmuxSession::screen() const { return tmux({"capture-pane", "-p", "-N", "-t", "0"}).out; }
+// Cells that an erase made blank are left out of a capture: each row is made whole again.
+std::string TmuxSession::screen() const {
+    const std::string capture = tmux({"capture-pane", "-p", "-N", "-t", "0"}).out;
+    std::string out;
+    std::istringstream lines(capture);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t glyphs = 0;
+        for (const char c : line) glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        if (glyphs < 80) line.append(80 - glyphs, ' ');
+        out += line + "\n";
+    }
+    return out;
+}
 
 std::string TmuxSession::picture(int first, int last) const {
     return picture_of_capture(tmux({"capture-pane", "-p", "-N", "-e", "-t", "0"}).out, first, last);
@@ -249,10 +261,51 @@ std::string picture_of_capture(const std::string& capture, int first, int last) 
             glyphs += line.substr(i, length);
             i += length;
             // Bold would show as bold, not as the bright colour: mark it as wrong.
-            fgs.push_back(bold ? '!' : pc_digit(fg));
+            fgs.push_back(bold ? '!' : length == 1 && line[i - 1] == ' ' ? '-' : pc_digit(fg));
             bgs.push_back(bg > 7 ? '?' : pc_digit(bg));
         }
+        while (fgs.size() < 80) {
+            glyphs += ' ';
+            fgs += '-';
+            bgs += '.';
+        }
         if (row >= first) out += glyphs + "|" + fgs + "|" + bgs + "\n";
+    }
+    return out;
+}
+
+std::string seen_foreground(const std::string& text, const std::string& digits) {
+    std::string out = digits;
+    for (std::size_t i = 0; i < text.size() && i < out.size(); ++i)
+        if (text[i] == ' ') out[i] = '-';
+    return out;
+}
+
+std::string as_captured(const std::string& picture, const std::string& captured) {
+    std::istringstream rows(picture);
+    std::istringstream captured_rows(captured);
+    std::string out;
+    for (std::string row; std::getline(rows, row);) {
+        std::string captured_row;
+        std::getline(captured_rows, captured_row);
+        const std::size_t second = row.rfind('|');
+        const std::size_t first = second == std::string::npos || second == 0 ? std::string::npos : row.rfind('|', second - 1);
+        if (first == std::string::npos) {  // not a row of cells
+            out += row + "\n";
+            continue;
+        }
+        const std::size_t captured_second = captured_row.rfind('|');
+        const std::string captured_bgs = captured_second == std::string::npos ? "" : captured_row.substr(captured_second + 1);
+        std::size_t column = 0;
+        for (std::size_t at = 0; at < first; ++at) {
+            const auto byte = static_cast<unsigned char>(row[at]);
+            if ((byte & 0xC0) == 0x80) continue;  // the rest of a glyph
+            if (byte == ' ') row[first + 1 + column] = '-';
+            if (column < captured_bgs.size() && captured_bgs[column] == '.' && second + 1 + column < row.size())
+                row[second + 1 + column] = '.';
+            ++column;
+        }
+        out += row + "\n";
     }
     return out;
 }

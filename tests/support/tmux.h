@@ -71,13 +71,25 @@ private:
     bool started_ = false;
 };
 
-// capture-pane -e output turned into rows in the format of picture().
+// capture-pane -e output turned into rows in the format of picture(), each of at least 80
+// cells. Nobody sees the foreground of a blank, which shows as "-". Cells that an erase
+// made blank are shown by tmux in their background but left out of its capture: they come
+// back as blanks with the background ".".
 std::string picture_of_capture(const std::string& capture, int first, int last);
 // The foreground (which 1) or background (which 2) digits of a row in the format of picture().
 std::string colours_of(const std::string& picture_row, int which);
 // The option menu's ruler as a pane shows it, without the blanks after it: a blank and 45
 // box-drawing lines in UTF-8.
 std::string ruler();
+
+// The foreground digits that a text in one colour shows with in picture(): "-" for its
+// blanks, whose colour nobody sees.
+std::string seen_foreground(const std::string& text, const std::string& digits);
+
+// A picture in the format of picture() (of the model, or as a test expects it) as a capture
+// of tmux can show it: the foreground of blanks as "-", and "." for the background of the
+// cells that `captured` has no background for.
+std::string as_captured(const std::string& picture, const std::string& captured);
 
 // Polls until a file exists or the deadline passes.
 bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout = bound(10s));

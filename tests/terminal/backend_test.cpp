@@ -180,7 +180,7 @@ TEST_F(BackendTest, TheTerminalShowsTheModelAndTheShellGoesOnAtItsCursor) {
 
     backend.finish(screen);
     terminal.feed(pty.take());
-    EXPECT_EQ(terminal.picture(), testing_support::picture(screen));
+    EXPECT_EQ(testing_support::as_seen(terminal.picture()), testing_support::as_seen(testing_support::picture(screen)));
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.cursor_row(), 19);
     EXPECT_EQ(terminal.cursor_column(), 1);
@@ -279,6 +279,86 @@ TEST_F(BackendTest, SleepLetsTheTimeGoByAndReadsNoKeys) {
     backend.finish(screen);
 }
 
+// Until the terminal has bytes for the backend to read (three seconds at most on a plain
+// build).
+void wait_readable(int fd) {
+    const auto deadline = Clock::now() + testing_support::bound(3s);
+    pollfd p{fd, POLLIN, 0};
+    while (Clock::now() < deadline && ::poll(&p, 1, 10) <= 0) {
+    }
+}
+
+// Keys typed ahead: a flush while a key waits sends nothing, since the program changes the
+// screen again once it has read the key; the screen goes out once no key is left.
+TEST_F(BackendTest, NothingIsSentWhileAKeyWaitsAndTheLastScreenOnceTheKeysAreRead) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    backend.flush(screen);
+    Emulator terminal;
+    terminal.feed(pty.take());
+    pty.type("ab");
+    wait_readable(pty.fd());
+    for (const std::string key : {"a", "b"}) {
+        screen.place_cursor(5, 1);
+        screen.print(key == "a" ? "first" : "second");
+        backend.flush(screen);
+        const auto got = backend.next_key(screen, false);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->code, key);
+    }
+    screen.place_cursor(5, 1);
+    screen.print("third ");
+    backend.flush(screen);
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find("first"), std::string::npos);
+    EXPECT_EQ(out.find("second"), std::string::npos);
+    terminal.feed(out);
+    testing_support::expect_shows(terminal, screen);
+    backend.finish(screen);
+}
+
+// A screen held back for a key goes out when a poll finds no key left, before it sleeps.
+TEST_F(BackendTest, TheScreenHeldBackForAKeyGoesOutWhenThePollFindsNone) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    backend.flush(screen);
+    Emulator terminal;
+    terminal.feed(pty.take());
+    pty.type("a");
+    wait_readable(pty.fd());
+    screen.place_cursor(7, 1);
+    screen.print("held back");
+    backend.flush(screen);
+    ASSERT_TRUE(backend.next_key(screen, false).has_value());
+    EXPECT_FALSE(backend.next_key(screen, false).has_value());
+    terminal.feed(pty.take());
+    testing_support::expect_shows(terminal, screen);
+    backend.finish(screen);
+}
+
+// A pause reads no keys: what it shows goes out though a key waits, and the key is there
+// afterwards.
+TEST_F(BackendTest, APauseShowsItsScreenThoughAKeyWaits) {
+    TerminalBackend backend(pty.fd(), pty.fd());
+    Screen screen;
+    draw_banner(screen);
+    backend.flush(screen);
+    Emulator terminal;
+    terminal.feed(pty.take());
+    pty.type("k");
+    wait_readable(pty.fd());
+    screen.place_cursor(9, 1);
+    screen.print("the banner of a pick");
+    backend.flush(screen);
+    backend.sleep(screen, 0.05);
+    terminal.feed(pty.take());
+    testing_support::expect_shows(terminal, screen);
+    EXPECT_EQ(poll_keys(backend, screen, 1), std::vector<std::string>{"k"});
+    backend.finish(screen);
+}
+
 // A child runs a program on the terminal (as main() does), draws, and is then ended by a
 // signal: while it waits for a key, or while it is busy and never looks at the terminal
 // (then the signal ends it at once, a second after it came).
@@ -318,7 +398,8 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
             con.set_colour(15, 1);
             con.move_cursor(1, 2);
             con.print_text("  Zasktag configuration stuff  ");
-            con.poll_key();  // the screen is on the terminal now
+            // Polled for a while, as a menu polls: the screen is on the terminal now.
+            for (const auto until = Clock::now() + 200ms; Clock::now() < until;) con.poll_key();
             if (::write(ready[1], "r", 1) != 1) ::_exit(3);
             for (;;) {
                 if (busy)

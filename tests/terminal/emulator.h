@@ -66,8 +66,13 @@ private:
 // The model's current colours in the form of Emulator::pen().
 std::string pen_of(const console::Screen& screen);
 
-// Expects the emulator to show exactly the model: every cell, the cursor when it is
-// visible, nothing scrolled, nothing asked of the terminal.
+// A picture as a user sees it: the foreground of a blank cell shows as "-", since nobody
+// can see it.
+std::string as_seen(const std::string& picture);
+
+// Expects the emulator to show exactly the model: every cell (a blank by its background),
+// the cursor when it is visible, nothing asked of the terminal. Rows that the writer moves
+// up count as scrolled in libvterm, which keeps every row that leaves the top row.
 void expect_shows(const Emulator& terminal, const console::Screen& screen);
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 // holds, cell for cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -22,7 +23,7 @@ using console::Screen;
 using console::ScreenWriter;
 using testing_support::Emulator;
 
-// What the Linux console makes of the writer's bytes: glyphs, the cursor moves, the erase,
+// What the Linux console makes of the writer's bytes: glyphs, the cursor moves, the erases,
 // and the colour state of SGR. Anything else the writer might send is noted as not known.
 class LinuxConsole {
 public:
@@ -85,6 +86,11 @@ private:
         }
         if (c == '\n') {
             if (row_ < console::kRows) ++row_;
+            wrap_pending_ = false;
+            return;
+        }
+        if (c == '\b') {
+            if (column_ > 1) --column_;
             wrap_pending_ = false;
             return;
         }
@@ -152,6 +158,23 @@ private:
         case 'm':
             for (const int n : numbers) rendition(n);
             break;
+        // The moves stop at the edges of the screen; the erases take the current colours and
+        // leave the cursor where it is.
+        case 'A': move(-std::max(numbers[0], 1), 0); break;
+        case 'B': move(std::max(numbers[0], 1), 0); break;
+        case 'C': move(0, std::max(numbers[0], 1)); break;
+        case 'D': move(0, -std::max(numbers[0], 1)); break;
+        case 'K':
+            if (numbers.size() == 1 && numbers[0] == 0)
+                erase_cells(console::kColumns - column_ + 1);
+            else
+                unknown_ += "CSI " + sequence_ + "; ";
+            break;
+        case 'X': erase_cells(std::max(numbers[0], 1)); break;
+        // Rows deleted at the cursor's move those below up, rows inserted move them down;
+        // the rows that come in are blank in the current colours.
+        case 'M': shift_rows(row_, -std::max(numbers[0], 1)); break;
+        case 'L': shift_rows(row_, std::max(numbers[0], 1)); break;
         default: unknown_ += "CSI " + sequence_ + "; "; break;
         }
     }
@@ -181,6 +204,31 @@ private:
         } else {
             unknown_ += "SGR " + std::to_string(n) + "; ";
         }
+    }
+
+    void move(int rows, int columns) {
+        row_ = std::clamp(row_ + rows, 1, console::kRows);
+        column_ = std::clamp(column_ + columns, 1, console::kColumns);
+        wrap_pending_ = false;
+    }
+
+    void shift_rows(int from, int by) {
+        const Cell blank{" ", shown_foreground(), kPcOf[background_]};
+        std::array<Cell, console::kRows * console::kColumns> moved = cells_;
+        for (int row = from; row <= console::kRows; ++row) {
+            const int source = row - by;
+            for (int column = 1; column <= console::kColumns; ++column)
+                moved[index(row, column)] = source >= from && source <= console::kRows ? cells_[index(source, column)] : blank;
+        }
+        cells_ = moved;
+        column_ = 1;
+        wrap_pending_ = false;
+    }
+
+    void erase_cells(int count) {
+        for (int column = column_; column < column_ + count && column <= console::kColumns; ++column)
+            cells_[index(row_, column)] = Cell{" ", shown_foreground(), kPcOf[background_]};
+        wrap_pending_ = false;
     }
 
     void erase() {
@@ -283,6 +331,13 @@ const std::vector<ColourCase> kColourCases = {
                  print_in(s, to, (from + to) % 8, "b");
              }
      }},
+    {"RowsScrolledUpInBlue",
+     [](Screen& s) {
+         s.set_colours(15, 1);
+         s.place_cursor(24, 1);
+         for (int i = 0; i < 4; ++i) s.line_end();
+         print_in(s, 7, 0, "four rows up");
+     }},
     {"DarkAfterBrightOnEveryBackground",
      [](Screen& s) {
          s.place_cursor(12, 1);
@@ -323,8 +378,8 @@ TEST_P(WriterColours, ShowTheSameOnTheLinuxConsoleAndLibvterm) {
         const std::string out = writer.render(screen);
         linux_console.feed(out);
         vterm.feed(out);
-        EXPECT_EQ(linux_console.picture(), testing_support::picture(screen));
-        EXPECT_EQ(vterm.picture(), testing_support::picture(screen));
+        EXPECT_EQ(testing_support::as_seen(linux_console.picture()), testing_support::as_seen(testing_support::picture(screen)));
+        EXPECT_EQ(testing_support::as_seen(vterm.picture()), testing_support::as_seen(testing_support::picture(screen)));
         EXPECT_EQ(linux_console.unknown(), "");
         // The shell goes on in the program's colours on both.
         const std::string last = writer.finish(screen);

@@ -22,7 +22,7 @@ public:
         K::flush(screen);
         draw(screen);
         // Whenever the program waits, the terminal shows exactly the model.
-        if (terminal.picture() != testing_support::picture(screen)) ++mismatches;
+        if (testing_support::as_seen(terminal.picture()) != testing_support::as_seen(testing_support::picture(screen))) ++mismatches;
     }
     void finish(const console::Screen& screen) override { terminal.feed(writer.finish(screen)); }
 
@@ -55,7 +55,7 @@ TEST_P(ZaskcfgOnATerminal, ShowsTheModelAtEveryWaitAndAtTheEnd) {
     EXPECT_EQ(backend.terminal.bells(), con.screen().bells());
 
     backend.finish(con.screen());
-    EXPECT_EQ(backend.terminal.picture(), testing_support::picture(con.screen()));
+    EXPECT_EQ(testing_support::as_seen(backend.terminal.picture()), testing_support::as_seen(testing_support::picture(con.screen())));
     EXPECT_TRUE(backend.terminal.cursor_visible());
     EXPECT_EQ(backend.terminal.cursor_row(), con.screen().row());
     EXPECT_EQ(backend.terminal.cursor_column(), con.screen().cursor_column());

@@ -171,19 +171,39 @@ TEST(WriterRows, ATerminalOf24RowsGetsNothingOnRow25) {
     screen.poke(25, 1, 'X');
     ScreenWriter writer;
     writer.use_rows(24);
-    const std::string out = writer.render(screen);
-    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << out;
-    EXPECT_NE(out.find("\x1b[24;"), std::string::npos) << out;
+    Emulator small(24, console::kColumns);
+    small.feed(writer.render(screen));
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(small.text(row), std::string(screen.row_text(row))) << row;
     // Grown to 25 rows: row 25 comes with the next full drawing.
     writer.use_rows(25);
     writer.invalidate();
-    EXPECT_NE(writer.render(screen).find("\x1b[25;1H"), std::string::npos);
+    Emulator large;
+    large.feed(writer.render(screen));
+    expect_shows(large, screen);
+    EXPECT_EQ(large.text(25).substr(0, 1), "X");
 }
 
 TEST_F(WriterTest, NothingChangedSendsNothing) {
     EXPECT_EQ(writer.render(screen), "");
     screen.place_cursor(screen.row(), screen.column());  // touched, but nothing to see
     EXPECT_EQ(writer.render(screen), "");
+}
+
+// What a poll asks before it holds a screen back: whether any cell would be sent; a blank
+// in another foreground would not.
+TEST_F(WriterTest, CellsChangedOnlyWhenACellWouldBeSent) {
+    EXPECT_FALSE(writer.cells_changed(screen));
+    screen.place_cursor(24, 1);
+    EXPECT_FALSE(writer.cells_changed(screen));
+    screen.set_colours(14, 0);
+    screen.print(" ");
+    screen.place_cursor(24, 1);
+    screen.print(" ");
+    EXPECT_FALSE(writer.cells_changed(screen));
+    screen.poke(5, 10, 'X');
+    EXPECT_TRUE(writer.cells_changed(screen));
+    terminal.feed(writer.render(screen));
+    EXPECT_FALSE(writer.cells_changed(screen));
 }
 
 TEST_F(WriterTest, OneChangedCellSendsAMoveAndThatCell) {
@@ -195,17 +215,252 @@ TEST_F(WriterTest, OneChangedCellSendsAMoveAndThatCell) {
     expect_shows(terminal, screen);
 }
 
-TEST_F(WriterTest, EveryChangedRunStartsWithACursorMove) {
+TEST_F(WriterTest, ChangedCellsFarApartAreEachReachedByAMove) {
     screen.set_colours(15, 0);
     screen.poke(3, 1, 'a');
     screen.poke(3, 40, 'b');
     screen.poke(3, 80, 'c');
     screen.poke(25, 80, 'd');
     const std::string out = writer.render(screen);
-    for (const char* move : {"\x1b[3;1H", "\x1b[3;40H", "\x1b[3;80H", "\x1b[25;80H"})
-        EXPECT_NE(out.find(move), std::string::npos) << move;
     terminal.feed(out);
     expect_shows(terminal, screen);
+    EXPECT_LT(out.size(), 60u) << out;
+}
+
+// One cell changes, and the model's cursor ends after it, as when a character is typed:
+// the terminal's cursor stood at row 10, column 5, and the shortest way there is taken.
+struct MoveCase {
+    const char* name;
+    int row;
+    int column;
+    std::string bytes;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortestMove : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ShortestMove, ToTheChangedCell) {
+    Screen screen;
+    screen.set_colours(7, 0);
+    screen.clear();
+    screen.print("ab");
+    screen.place_cursor(10, 5);
+    ScreenWriter writer;
+    Emulator terminal;
+    terminal.feed(writer.render(screen));
+    screen.place_cursor(GetParam().row, GetParam().column);
+    screen.print("x");
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out, GetParam().bytes);
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+    EXPECT_EQ(terminal.cursor_row(), screen.row());
+    EXPECT_EQ(terminal.cursor_column(), screen.cursor_column());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortestMove,
+                         ::testing::Values(MoveCase{"WhereItStands", 10, 5, "x"},
+                                           MoveCase{"OneLeft", 10, 4, "\bx"},
+                                           MoveCase{"StartOfTheRow", 10, 1, "\rx"},
+                                           MoveCase{"StartOfTheNextRow", 11, 1, "\r\nx"},
+                                           MoveCase{"TwoRight", 10, 7, "\x1b[2Cx"},
+                                           MoveCase{"TwoUp", 8, 5, "\x1b[2Ax"},
+                                           MoveCase{"FarAway", 3, 40, "\x1b[3;40Hx"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A character typed at a prompt whose cursor is seen: the glyph alone, no move and no
+// hiding of the cursor.
+TEST_F(WriterTest, ACharacterTypedAtTheCursorCostsItsGlyph) {
+    screen.place_cursor(7, 6);
+    screen.set_prompting(true);
+    terminal.feed(writer.render(screen));
+    screen.print("J");
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out, "J");
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+    EXPECT_TRUE(terminal.cursor_visible());
+}
+
+// Blanks look alike whatever their foreground: a blank is sent again only when its
+// background changes.
+TEST_F(WriterTest, BlanksThatDifferOnlyInTheirForegroundAreNotSent) {
+    screen.set_colours(8, 0);
+    screen.place_cursor(24, 1);
+    screen.print(std::string(80, ' '));
+    terminal.feed(writer.render(screen));
+    screen.set_colours(14, 0);
+    screen.place_cursor(24, 1);
+    screen.print(std::string(40, ' '));
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out.find(' '), std::string::npos) << out;
+    EXPECT_EQ(out.find('m'), std::string::npos) << out;
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+}
+
+// Rows and screens of blanks are erased in their background, not written blank by blank.
+struct EraseCase {
+    const char* name;
+    std::function<void(Screen&)> draw;
+    std::string erase;  // the erase sent
+    std::size_t most;   // bytes at most
+};
+
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
+
+class Erasing : public ::testing::TestWithParam<EraseCase> {};
+
+TEST_P(Erasing, SendsTheEraseAndShowsEveryCell) {
+    Screen screen;
+    banner(screen);
+    ScreenWriter writer;
+    Emulator terminal;
+    terminal.feed(writer.render(screen));
+    GetParam().draw(screen);
+    const std::string out = writer.render(screen);
+    EXPECT_NE(out.find(GetParam().erase), std::string::npos) << out;
+    EXPECT_LE(out.size(), GetParam().most) << out;
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Erasing,
+    ::testing::Values(EraseCase{"TheScreenClearedInBlue",
+                                [](Screen& s) {
+                                    s.set_colours(15, 1);
+                                    s.clear();
+                                },
+                                "\x1b[2J", 16},
+                      EraseCase{"ANewScreenWithAHeader",
+                                [](Screen& s) {
+                                    s.set_colours(7, 0);
+                                    s.clear();
+                                    s.set_colours(15, 0);
+                                    s.print("     Bench User's tagline list");
+                                },
+                                "\x1b[2J", 60},
+                      EraseCase{"TheEndOfARowBlankInBlue",
+                                [](Screen& s) {
+                                    s.set_colours(15, 1);
+                                    s.place_cursor(5, 11);
+                                    s.print(std::string(70, ' '));
+                                },
+                                "\x1b[K", 20},
+                      EraseCase{"ARowOfTextThenBlanks",
+                                [](Screen& s) {
+                                    s.set_colours(7, 0);
+                                    s.place_cursor(6, 1);
+                                    s.print("12 - a tagline" + std::string(66, ' '));
+                                },
+                                "\x1b[K", 40}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A list that scrolled up: its rows are moved up on the terminal too, below them only the
+// new rows are drawn, and row 25 stays.
+TEST(WriterScrolling, RowsThatMovedUpAreMovedNotRedrawn) {
+    Screen screen;
+    screen.set_colours(7, 0);
+    screen.clear();
+    for (int row = 1; row <= 24; ++row) {
+        screen.place_cursor(row, 1);
+        screen.set_colours(row % 2 == 0 ? 15 : 7, row % 3 == 0 ? 1 : 0);
+        screen.print(std::to_string(row) + " - the tagline of row " + std::to_string(row));
+    }
+    screen.set_colours(14, 0);
+    screen.place_cursor(25, 1);
+    screen.print("row 25 never moves");
+    ScreenWriter writer;
+    Emulator terminal;
+    terminal.feed(writer.render(screen));
+    screen.set_colours(7, 0);
+    screen.place_cursor(24, 1);
+    for (int i = 0; i < 3; ++i) screen.line_end();
+    screen.print("... the chosen line");
+    const std::string out = writer.render(screen);
+    EXPECT_NE(out.find("\x1b[3M"), std::string::npos) << out;
+    EXPECT_LT(out.size(), 80u) << out;
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+}
+
+// A new screen drawn while the prompt's cursor is seen: the cursor is hidden meanwhile and
+// shown again at the end.
+TEST_F(WriterTest, TheSeenCursorIsHiddenWhileManyRowsAreDrawn) {
+    screen.place_cursor(7, 6);
+    screen.set_prompting(true);
+    terminal.feed(writer.render(screen));
+    screen.set_colours(7, 0);
+    screen.clear();
+    for (int row = 1; row <= 10; ++row) {
+        screen.place_cursor(row, 1);
+        screen.print("row " + std::to_string(row));
+    }
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out.find("\x1b[?25l"), 0u) << out;
+    EXPECT_NE(out.rfind("\x1b[?25h"), std::string::npos) << out;
+    terminal.feed(out);
+    expect_shows(terminal, screen);
+    EXPECT_TRUE(terminal.cursor_visible());
+}
+
+// A terminal that erases in its own default colours (no bce in its terminfo entry): no
+// erase, no rows moved; every blank is written in its colours.
+TEST(WriterWithoutBackgroundErase, WritesEveryBlank) {
+    Screen screen;
+    banner(screen);
+    ScreenWriter writer;
+    writer.set_background_erase(false);
+    Emulator terminal;
+    terminal.feed(writer.render(screen));
+    expect_shows(terminal, screen);
+    for (const auto& draw : std::vector<std::function<void(Screen&)>>{
+             [](Screen& s) {
+                 s.set_colours(15, 1);
+                 s.clear();
+                 s.print("a blue screen");
+             },
+             [](Screen& s) {
+                 s.set_colours(7, 0);
+                 s.place_cursor(24, 1);
+                 for (int i = 0; i < 3; ++i) s.line_end();
+                 s.print("three rows up");
+             }}) {
+        draw(screen);
+        const std::string out = writer.render(screen);
+        for (const char* erase : {"\x1b[2J", "\x1b[K", "X", "M", "L"})
+            EXPECT_EQ(out.find(erase), std::string::npos) << erase;
+        terminal.feed(out);
+        expect_shows(terminal, screen);
+    }
+}
+
+// On a terminal larger than the screen nothing beyond the 80 columns is touched: blanks are
+// erased cell by cell within them.
+TEST(WriterOnALargerTerminal, ErasesNothingBeyondTheScreen) {
+    Emulator terminal(40, 100);
+    Screen screen;
+    banner(screen);
+    ScreenWriter writer;
+    writer.set_terminal_size(100, 40);
+    terminal.feed(writer.render(screen));
+    for (int row = 1; row <= 40; ++row) terminal.feed("\x1b[0m\x1b[" + std::to_string(row) + ";81H" + std::string(20, 'x'));
+    screen.set_colours(7, 1);
+    screen.clear();
+    screen.print("a new screen");
+    const std::string out = writer.render(screen);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
+    terminal.feed(out);
+    for (int row = 1; row <= 40; ++row) {
+        EXPECT_EQ(terminal.text(row).substr(80), std::string(20, 'x')) << row;
+        if (row <= 25) {
+            EXPECT_EQ(terminal.text(row).substr(0, 80), std::string(screen.row_text(row))) << row;
+        }
+    }
+    EXPECT_EQ(terminal.picture(2, 2).substr(100 + 1 + 100 + 1, 80), std::string(80, '1'));
 }
 
 TEST_F(WriterTest, ScrollingRedrawsOnlyWhatMoved) {
@@ -298,7 +553,7 @@ TEST_P(Finishing, LeavesTheScreenAndGivesTheShellItsColoursOnARowOfItsOwn) {
     EXPECT_EQ(terminal.scrolled(), GetParam().scrolled);
     EXPECT_EQ(terminal.pen(), Emulator().pen());
     if (GetParam().scrolled == 0) {
-        EXPECT_EQ(terminal.picture(1, 24), rows_before);
+        EXPECT_EQ(testing_support::as_seen(terminal.picture(1, 24)), testing_support::as_seen(rows_before));
     }
 }
 

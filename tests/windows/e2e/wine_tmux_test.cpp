@@ -8,6 +8,8 @@
 // Ctrl+C arrives as the console's break event, which the program takes as the key.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support.h"
@@ -18,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::colours_of;
+using testing_support::seen_foreground;
 using testing_support::read_file;
 using testing_support::ruler;
 using testing_support::write_file;
@@ -58,7 +61,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     // The bar moves to item 2: white on blue from column 2 to the end of the label.
     ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
         const std::string row = tmux.picture(3, 3);
-        return colours_of(row, 1).substr(1, 32) == std::string(32, 'f') &&
+        return colours_of(row, 1).substr(1, 32) == seen_foreground(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
     }, kStep)) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
@@ -67,14 +70,16 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match", kStep)) << tmux.screen();
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(row(tmux, 1), header);
-    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54), std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f'));
+    EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
+              seen_foreground(header, std::string(5, 'f') + std::string(44, 'a') + std::string(5, 'f')));
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
     ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(row(tmux, 3), "\u00bb\u00bb\u00bb Choosing a random tagline ...");
-    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33), "cf9" + std::string(27, 'f') + "666");
+    EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
+              "cf9" + seen_foreground(" Choosing a random tagline ", std::string(27, 'f')) + "666");
     EXPECT_EQ(row(tmux, 6), "... The modem sings");
     tmux.type("y");
     tmux.keys({"Enter"});
@@ -85,6 +90,33 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
     EXPECT_FALSE(testing_support::file_exists("timed.$$$"));
     EXPECT_EQ(row(tmux, 8).substr(0, 14), " Okay? [y/n] y");
+}
+
+// As GoldED+ on Windows calls it: a message with CR LF line ends and kludges, named with
+// --message in a folder whose name holds a blank (one argument, as the system splits the
+// command line), from a current folder that holds the lists.
+TEST(ZaskTagUnderWine, AMessageNamedOnTheCommandLine) {
+    testing_support::ScratchDir dir;
+    ASSERT_EQ(::mkdir("lists", 0755), 0);
+    ASSERT_EQ(::mkdir("my mail", 0755), 0);
+    write_file("lists/zasktag.ini", "Bob\r\non\r\n25\r\n");
+    write_file("lists/tag.lin", "The modem sings\r\n");
+    write_file("my mail/golded.msg",
+               "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n--- GoldED+/W32\r\n * Origin: Here (2:250/17)\r\n");
+    testing_support::TmuxSession tmux{dir.path() + "/lists", script("zasktag", "--message '..\\my mail\\golded.msg'")};
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
+    tmux.type("y");
+    tmux.keys({"Enter"});
+
+    ASSERT_TRUE(testing_support::wait_for_file("lists/done", kStart)) << tmux.screen();
+    EXPECT_EQ(read_file("lists/status"), "0\n");
+    EXPECT_EQ(read_file("my mail/golded.msg"),
+              "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n... The modem sings\r\n"
+              "___ Bob's ZaskTag v1.01+ for timEd\r\n--- GoldED+/W32\r\n * Origin: Here (2:250/17)\r\n");
+    EXPECT_FALSE(testing_support::file_exists("my mail/golded.$$$"));
 }
 
 // In a console whose code page is 866, without ZASK_CODEPAGE: a CP866 list named in Cyrillic
