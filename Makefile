@@ -93,12 +93,12 @@ bench:
 bench-quick:
 	$(MAKE) bench BENCH_ARGS=--quick
 
-# The libFuzzer targets of fuzz/, each run FUZZ_SECONDS (60) seconds; FUZZ_TARGETS="keys
-# number" runs some of them.
+# The libFuzzer targets of fuzz/, each run FUZZ_SECONDS (60) seconds, JOBS of them side by
+# side; FUZZ_TARGETS="keys number" runs some of them.
 fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
-	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_JOBS=$(JOBS) bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The programs' code (console/, picker/ and the three program folders) in the style of
 # .clang-format; format-check changes nothing and fails when a file is not in that style.
@@ -122,12 +122,13 @@ windows-package: windows
 	cmake --build --preset windows --target windows_package
 
 # Their tests under Wine (the prefix in build/windows/wine is made once, by the first test
-# that needs it), then the programs under Wine in tmux, driven from the dev build.
+# that needs it), then the programs under Wine in tmux, driven from the dev build; one Wine
+# server is kept for the prefix through both runs and ended after them, also on a failure.
 test-windows: windows
-	ctest --preset windows
 	cmake --preset dev >/dev/null
 	cmake --build --preset windows-e2e
-	ctest --preset windows-e2e
+	tests/windows/wine-run build/windows/wine --with-server \
+		sh -c 'ctest --preset windows && ctest --preset windows-e2e'
 
 clean:
 	rm -rf build

@@ -148,7 +148,7 @@ TEST_F(ZaskcfgInTmux, CursorAfterColumn80StaysInColumn80) {
     // (Row 8 holds the banner's letters, never a "b" in column 1.)
     const auto cursor_once = [&](bool b_on_row_8) {
         EXPECT_TRUE(tmux.wait_for(
-            [&](const std::string&) { return tmux.row(7) == answer_row && tmux.row(8).starts_with("b") == b_on_row_8; }, 5s))
+            [&](const std::string&) { return tmux.row(7) == answer_row && tmux.row(8).starts_with("b") == b_on_row_8; }, testing_support::bound(5s)))
             << tmux.screen();
         return tmux.format("#{cursor_x},#{cursor_y}");
     };
@@ -167,7 +167,7 @@ TEST_F(ZaskcfgInTmux, CursorAfterColumn80StaysInColumn80) {
 
 TEST(ZaskcfgWithoutTerminal, SaysSoOnStderrAndTouchesNoFile) {
     testing_support::ScratchDir dir;
-    const auto result = testing_support::run_command({kProgram}, 10s);
+    const auto result = testing_support::run_command({kProgram});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");

@@ -50,7 +50,7 @@ TEST_P(DeviceInstead, ShowsTheErrorScreenAtOnce) {
         ASSERT_TRUE(run.tmux().wait_for_text("Highlight desired option and [ENTER]")) << run.tmux().screen();
     }
     send(run.tmux(), c.keys);
-    ASSERT_TRUE(error_screen_shown(run, *c.picker, 1s)) << run.tmux().screen();
+    ASSERT_TRUE(error_screen_shown(run, *c.picker, bound(1s))) << run.tmux().screen();
     leave_error_screen(run, *c.picker);
     ASSERT_TRUE(run.ended()) << run.tmux().screen();
     EXPECT_EQ(run.status(), 1);

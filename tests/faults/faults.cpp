@@ -59,14 +59,17 @@ std::string launch(const std::string& program, const std::string& arguments, con
 
 std::string program_path(const std::string& name) { return std::string(ZASK_BIN_DIR) + "/" + name; }
 
-PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::string notes) : notes_(std::move(notes)) {
+PaneRun::PaneRun(const std::string& launch_words, int columns, int rows, std::string notes,
+                 const std::string& shell_first)
+    : notes_(std::move(notes)) {
     const std::string root = here();
     for (const char* name : {"pid", "before", "status", "after", "done"}) ::unlink(note(name).c_str());
     const auto at = [&](const std::string& name) { return shell_quote(root + "/" + note(name)); };
     const std::string inner = "echo $$ > " + at("pid") + "; " + launch_words;
-    const std::string script = "stty -g > " + at("before") + "; sh -c " + shell_quote(inner) + "; echo $? > " +
-                               at("status") + "; stty -g > " + at("after") + "; : > " + at("done") +
-                               "; exec sleep 600";
+    // The pane stays for the test to read it, as long as its terminal is there.
+    const std::string script = (shell_first.empty() ? "" : shell_first + "; ") + "stty -g > " + at("before") +
+                               "; sh -c " + shell_quote(inner) + "; echo $? > " + at("status") + "; stty -g > " +
+                               at("after") + "; : > " + at("done") + "; [ -t 0 ] && exec sleep 600";
     tmux_ = std::make_unique<testing_support::TmuxSession>(root + "/" + kWork, script, columns, rows);
 }
 
@@ -370,14 +373,14 @@ std::size_t size_of(const std::string& name) {
 }
 
 bool stopped_while_copying(pid_t pid, const std::string& copy) {
-    if (!eventually([&] { return size_of(copy) > 0 || !running(pid); }, 60s, 100us)) return false;
+    if (!eventually([&] { return size_of(copy) > 0 || !running(pid); }, bound(60s), 100us)) return false;
     if (::kill(pid, SIGSTOP) != 0) return false;
     // Stopped for sure, and not yet past the rename.
     eventually([&] {
         const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
         const auto close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-    }, 5s, 1ms);
+    }, bound(5s), 1ms);
     return running(pid) && testing_support::file_exists(copy);
 }
 

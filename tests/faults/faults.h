@@ -25,6 +25,8 @@ namespace faults {
 
 using namespace std::chrono_literals;
 using K = console::HeadlessBackend;
+using testing_support::bound;
+using testing_support::bound_to_end;
 
 // One of the two pickers: its binary, and its code for the model runs in-process.
 struct Picker {
@@ -52,10 +54,12 @@ std::string program_path(const std::string& name);
 
 // A program in a tmux window of the given size, started by `launch` in the work folder.
 // What the shell notes goes into files of the scratch folder whose names begin with
-// `notes`, so that several runs at once keep theirs apart.
+// `notes`, so that several runs at once keep theirs apart. The pane's own shell runs
+// `shell_first` before anything else (for example "trap '' HUP").
 class PaneRun {
 public:
-    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25, std::string notes = "");
+    explicit PaneRun(const std::string& launch_words, int columns = 80, int rows = 25, std::string notes = "",
+                     const std::string& shell_first = "");
     testing_support::TmuxSession& tmux() { return *tmux_; }
     bool started() const { return tmux_->started(); }
     // Closes the terminal, as a user closing its window does: the tmux server ends.
@@ -64,7 +68,7 @@ public:
     // The program's process id, once the shell has noted it (0 when it never did).
     pid_t pid() const;
     // Waits until the program has ended and the shell has noted what it left.
-    bool ended(std::chrono::milliseconds timeout = 15s) const;
+    bool ended(std::chrono::milliseconds timeout = testing_support::bound_to_end(15s)) const;
     // The exit status as the shell saw it: 128 + n when signal n ended it.
     int status() const;
     // `stty -g` after the program ended equals `stty -g` before it started.
@@ -102,7 +106,7 @@ std::string model_screen(const console::Screen& screen);
 std::string tmux_screen(const testing_support::TmuxSession& tmux, int rows = console::kRows);
 // Waits until the pane shows exactly `expected` (a tmux_screen()); false at the deadline.
 bool shows(const testing_support::TmuxSession& tmux, const std::string& expected,
-           std::chrono::milliseconds timeout = 10s);
+           std::chrono::milliseconds timeout = testing_support::bound(10s));
 
 // The tmux key names that type the headless keys (Enter, arrows, text).
 void send(testing_support::TmuxSession& tmux, const std::vector<std::string>& keys);
@@ -147,7 +151,7 @@ std::optional<std::uint64_t> checksum_of_file(const std::string& name);
 unsigned long long free_bytes(const std::string& folder);
 
 // Polls `done` until it holds or the deadline passes.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s,
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = testing_support::bound(10s),
                 std::chrono::microseconds interval = 10ms);
 
 // A test in a scratch folder with an empty work folder in it.
@@ -171,7 +175,8 @@ bool confirm(PaneRun& run, const Picker& picker);
 // The same up to the confirmation itself, which is left unanswered.
 bool at_confirmation(PaneRun& run, const Picker& picker);
 // Waits for the error screen that a failed opening or a failed copy shows.
-bool error_screen_shown(PaneRun& run, const Picker& picker, std::chrono::milliseconds timeout = 10s);
+bool error_screen_shown(PaneRun& run, const Picker& picker,
+                        std::chrono::milliseconds timeout = testing_support::bound(10s));
 
 // What the picker makes of the message, with the lists of write_lists() and the answers
 // of confirm(): the model, run in-process in a folder of its own.

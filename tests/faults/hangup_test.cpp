@@ -80,13 +80,17 @@ class TerminalClosed : public InScratch, public ::testing::WithParamInterface<Pl
 TEST_P(TerminalClosed, EndsTheProgramWithinTwoSeconds) {
     const Place& place = GetParam();
     arrange(place);
-    PaneRun run(launch(program_path(place.program), "", kIgnoreHangUps));
+    // The pane's shell outlives the hang-up and waits for the program. When it died first,
+    // the program's process group would be orphaned, and under AddressSanitizer the
+    // kernel's SIGCONT to an orphaned group that is stopped would undo the stop by which
+    // the leak checker holds the program at exit: the checker would then wait for ever.
+    PaneRun run(launch(program_path(place.program), "", kIgnoreHangUps), 80, 25, "", kIgnoreHangUps);
     ASSERT_TRUE(run.started());
     const pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(reach(run, place)) << run.tmux().screen();
     run.close_terminal();
-    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << place.name << " still runs";
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, bound_to_end(2s))) << place.name << " still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
     check_files(place);
 }
@@ -186,7 +190,7 @@ TEST_P(InputClosed, EndsTheProgramAndLeavesTheScreenAsItWas) {
     send(*input, place.keys);
     ASSERT_TRUE(wait_for(place.shown)) << screen.screen();
     input.reset();
-    ASSERT_TRUE(run.ended(2s)) << screen.screen();
+    ASSERT_TRUE(run.ended(bound_to_end(2s))) << screen.screen();
     // The terminal went away: nothing was done, and the status says so.
     EXPECT_EQ(run.status(), 1);
     EXPECT_TRUE(run.modes_kept());
@@ -227,37 +231,49 @@ TEST_P(SignalledWhileRewriting, FinishesOrRemovesTheCopy) {
     const Picker& picker = *c.picker;
     write_lists(picker);
     const std::string message = text_lines(64u << 20) + kMessageEnd;
-    write_file(work("timed.msg"), message);
     Checksum old_sum, new_sum;
     old_sum.add(message);
     new_sum.add(rewritten(picker, message));
+    const std::string copy = work("timed.$$$");
 
-    PaneRun run(launch(picker.path()));
-    ASSERT_TRUE(run.started());
-    const pid_t pid = run.pid();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(confirm(run, picker)) << run.tmux().screen();
-    ASSERT_TRUE(stopped_while_copying(pid, work("timed.$$$")));
-    ASSERT_EQ(::kill(pid, c.signal), 0);
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    if (c.held_past_the_time) {
-        // Once the signal has reached the program, it is stopped again for a while.
-        ASSERT_TRUE(eventually([&] { return !pending(pid, c.signal); }, 5s, 100us));
-        ::kill(pid, SIGSTOP);
-        std::this_thread::sleep_for(1500ms);
-        ::kill(pid, SIGCONT);
+    // To be held, the program must be stopped again before it has finished its copy. On a
+    // busy machine it now and then finishes first, within its second, while the test waits
+    // for a processor: then that run counts as one that was not held, and the test tries
+    // again.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        write_file(work("timed.msg"), message);
+        PaneRun run(launch(picker.path()));
+        ASSERT_TRUE(run.started());
+        const pid_t pid = run.pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(confirm(run, picker)) << run.tmux().screen();
+        ASSERT_TRUE(stopped_while_copying(pid, copy));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        bool held = false;
+        if (c.held_past_the_time) {
+            // Once the signal has reached the program, it is stopped again for a while.
+            ASSERT_TRUE(eventually([&] { return !pending(pid, c.signal); }, bound(5s), 100us));
+            held = stopped_while_copying(pid, copy);
+            std::this_thread::sleep_for(1500ms);
+            ::kill(pid, SIGCONT);
+        }
+        ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
+        EXPECT_EQ(run.status(), 128 + c.signal);
+        EXPECT_TRUE(run.modes_kept());
+        EXPECT_EQ(run.cursor_flag(), "1");
+        const auto sum = checksum_of_file(work("timed.msg"));
+        if (held) {
+            EXPECT_EQ(sum, old_sum.value());
+        } else {
+            EXPECT_TRUE(sum == old_sum.value() || sum == new_sum.value());
+        }
+        EXPECT_FALSE(file_exists(copy));
+        if (!c.held_past_the_time || held) return;
+        ASSERT_LT(attempt, kAttempts) << "the program finished its copy before it was stopped again, each time";
     }
-    ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
-    EXPECT_EQ(run.status(), 128 + c.signal);
-    EXPECT_TRUE(run.modes_kept());
-    EXPECT_EQ(run.cursor_flag(), "1");
-    const auto sum = checksum_of_file(work("timed.msg"));
-    if (c.held_past_the_time) {
-        EXPECT_EQ(sum, old_sum.value());
-    } else {
-        EXPECT_TRUE(sum == old_sum.value() || sum == new_sum.value());
-    }
-    EXPECT_FALSE(file_exists(work("timed.$$$")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,21 +105,21 @@ TEST_P(KilledWhileRewriting, LeavesTheOldOrTheWholeNewMessage) {
         case When::not_at_all:
             break;
         case When::part_copied:
-            eventually([&] { return ended() || size_of(copy) >= static_cast<std::size_t>(share * static_cast<double>(new_size)); }, 60s, 500us);
+            eventually([&] { return ended() || size_of(copy) >= static_cast<std::size_t>(share * static_cast<double>(new_size)); }, bound(60s), 500us);
             break;
         case When::copy_complete:
-            eventually([&] { return ended() || size_of(copy) >= new_size; }, 60s, 500us);
+            eventually([&] { return ended() || size_of(copy) >= new_size; }, bound(60s), 500us);
             break;
         case When::just_renamed:
-            eventually([&] { return ended() || size_of(copy) >= new_size; }, 60s, 500us);
-            eventually([&] { return ended() || !file_exists(copy); }, 60s, 100us);
+            eventually([&] { return ended() || size_of(copy) >= new_size; }, bound(60s), 500us);
+            eventually([&] { return ended() || !file_exists(copy); }, bound(60s), 100us);
             break;
         case When::after_some_time:
-            eventually([&] { return ended() || std::chrono::steady_clock::now() - answered >= delay; }, 60s, 500us);
+            eventually([&] { return ended() || std::chrono::steady_clock::now() - answered >= delay; }, bound(60s), 500us);
             break;
         }
         if (when != When::not_at_all && !ended()) ::kill(pid, SIGKILL);
-        ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
+        ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
         if (when == When::not_at_all) {
             EXPECT_EQ(run.status(), 0);
             whole_rewrite = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);

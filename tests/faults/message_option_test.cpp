@@ -71,7 +71,7 @@ TEST_P(SharedFolder, AMessageNamedOnTheCommandLine) {
                                       " --message ../shared/golded.msg"));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(confirm(run, picker)) << run.tmux().screen();
-    ASSERT_TRUE(run.ended(30s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(30s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
 
     EXPECT_EQ(read_file("shared/golded.msg"), new_message(picker, "Hello\r"));

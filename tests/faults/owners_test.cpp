@@ -74,7 +74,7 @@ TEST_P(OwnersKept, FromTheCopysFirstByteOn) {
     EXPECT_GT(copied, 0u);
     EXPECT_EQ(during, c.expected);
 
-    ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
     EXPECT_EQ(owners_of(work("timed.msg")), c.expected);
     Checksum expected;

@@ -66,9 +66,9 @@ Caught catch_copy(PaneRun& run, const Picker& picker, const std::string& copy, c
 
 // The picker ends with the error screen and status 1.
 void expect_error_screen(PaneRun& run, const Picker& picker) {
-    ASSERT_TRUE(error_screen_shown(run, picker, 60s)) << run.tmux().screen();
+    ASSERT_TRUE(error_screen_shown(run, picker, bound(60s))) << run.tmux().screen();
     leave_error_screen(run, picker);
-    ASSERT_TRUE(run.ended(30s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(30s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 1);
 }
 
@@ -88,7 +88,7 @@ TEST_P(RewriteChecks, AMessageNamedLikeTheCopyIsReplacedNeverRemoved) {
     PaneRun run(launch(picker().path()));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(confirm(run, picker())) << run.tmux().screen();
-    ASSERT_TRUE(run.ended(30s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(30s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
     EXPECT_EQ(read_file("store/timed.$$$"), new_message(picker(), "Hello\r"));
     EXPECT_EQ(names_in("store"), std::vector<std::string>{"timed.$$$"});
@@ -131,7 +131,7 @@ TEST_P(RightsKept, FromTheCopysFirstByteOn) {
     EXPECT_GT(caught.copied, 0u);
     EXPECT_EQ(during, rights);
 
-    ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
     EXPECT_EQ(access_list(work("timed.msg")), rights);
     char value[16] = {};
@@ -218,13 +218,13 @@ TEST_P(RewriteChecks, ALiveCopyOfAnotherRunIsNeverRemoved) {
     PaneRun second(launch(picker().path(), "", "cd ../other"), 80, 25, "second.");
     ASSERT_TRUE(second.started());
     ASSERT_TRUE(confirm(second, picker())) << second.tmux().screen();
-    ASSERT_TRUE(second.ended(30s)) << second.tmux().screen();
+    ASSERT_TRUE(second.ended(bound_to_end(30s))) << second.tmux().screen();
     EXPECT_EQ(second.status(), 0);
     EXPECT_EQ(read_file(work("timed.txt")), new_message(picker(), "Hello\r"));
     EXPECT_TRUE(file_exists(work("timed.$$$")));
 
     ::kill(pid, SIGCONT);
-    ASSERT_TRUE(run.ended(60s)) << run.tmux().screen();
+    ASSERT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
     Checksum expected;
     expected.add(rewritten(picker(), first));
@@ -289,7 +289,7 @@ TEST_P(OnlyAWriterReplaces, TheMessage) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(confirm(run, picker)) << run.tmux().screen();
     if (c.replaced) {
-        ASSERT_TRUE(run.ended(30s)) << run.tmux().screen();
+        ASSERT_TRUE(run.ended(bound_to_end(30s))) << run.tmux().screen();
         EXPECT_EQ(run.status(), 0);
         EXPECT_EQ(read_file(work("timed.msg")), new_message(picker, "Hello\r"));
     } else {

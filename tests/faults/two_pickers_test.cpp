@@ -53,8 +53,8 @@ TEST_P(BothConfirmed, GiveBothChanges) {
         PaneRun& second = trial % 2 == 0 ? line : tag;
         first.tmux().keys({"Enter"});
         second.tmux().keys({"Enter"});
-        ASSERT_TRUE(tag.ended(30s)) << tag.tmux().screen();
-        ASSERT_TRUE(line.ended(30s)) << line.tmux().screen();
+        ASSERT_TRUE(tag.ended(bound_to_end(30s))) << tag.tmux().screen();
+        ASSERT_TRUE(line.ended(bound_to_end(30s))) << line.tmux().screen();
         EXPECT_EQ(tag.status(), 0);
         EXPECT_EQ(line.status(), 0);
         EXPECT_FALSE(file_exists(work("timed.$$$")));
@@ -107,7 +107,7 @@ TEST_F(HeldLock, ALockFromAKilledPickerDoesNotBlock) {
     ::kill(holder_pid_, SIGKILL);
     ASSERT_TRUE(holder.ended());
     EXPECT_EQ(holder.status(), 128 + SIGKILL);
-    ASSERT_TRUE(waiter.ended(30s)) << waiter.tmux().screen();
+    ASSERT_TRUE(waiter.ended(bound_to_end(30s))) << waiter.tmux().screen();
     EXPECT_EQ(waiter.status(), 0);
     // The killed one's partial copy is gone with the rest of its work.
     EXPECT_EQ(checksum_of_file(work("timed.msg")), checksum(rewritten(zaskline(), message_)));
@@ -129,13 +129,13 @@ TEST_F(HeldLock, WaitingTooLongShowsTheErrorScreenAndASignalEndsTheWait) {
     ASSERT_TRUE(confirm(signalled, zasktag())) << signalled.tmux().screen();
     EXPECT_FALSE(signalled.ended(300ms));
     ::kill(signalled_pid, SIGTERM);
-    ASSERT_TRUE(signalled.ended(2s)) << signalled.tmux().screen();
+    ASSERT_TRUE(signalled.ended(bound_to_end(2s))) << signalled.tmux().screen();
     EXPECT_EQ(signalled.status(), 128 + SIGTERM);
     EXPECT_TRUE(signalled.modes_kept());
 
     // The other one gives up after its ten seconds: the message as it was, and the first
     // one's copy as it left it.
-    ASSERT_TRUE(error_screen_shown(waiter, zasktag(), 20s)) << waiter.tmux().screen();
+    ASSERT_TRUE(error_screen_shown(waiter, zasktag(), bound(20s))) << waiter.tmux().screen();
     EXPECT_GE(std::chrono::steady_clock::now() - waiting_since, 9s);
     EXPECT_EQ(checksum_of_file(work("timed.msg")), old_);
     EXPECT_EQ(size_of(work("timed.$$$")), copied);
@@ -143,7 +143,7 @@ TEST_F(HeldLock, WaitingTooLongShowsTheErrorScreenAndASignalEndsTheWait) {
     ASSERT_TRUE(waiter.ended()) << waiter.tmux().screen();
 
     ::kill(holder_pid_, SIGCONT);
-    ASSERT_TRUE(holder.ended(60s)) << holder.tmux().screen();
+    ASSERT_TRUE(holder.ended(bound_to_end(60s))) << holder.tmux().screen();
     EXPECT_EQ(holder.status(), 0);
     EXPECT_EQ(checksum_of_file(work("timed.msg")), checksum(rewritten(zaskline(), message_)));
     EXPECT_FALSE(file_exists(work("timed.$$$")));

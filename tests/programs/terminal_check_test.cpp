@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support.h"
+#include "timing.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ PtyRun run_on_pty(const std::vector<std::string>& argv, const std::optional<std:
         ::_exit(127);
     }
     bool typed = false;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::bound_to_end(10s);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;

@@ -141,7 +141,7 @@ TmuxSession::~TmuxSession() {
 CommandResult TmuxSession::tmux(std::vector<std::string> args) const {
     std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_command(argv, 10s);
+    return run_command(argv, bound(10s));
 }
 
 void TmuxSession::keys(std::initializer_list<std::string> names) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
+
 namespace testing_support {
 
 using namespace std::chrono_literals;
@@ -20,7 +22,7 @@ struct CommandResult {
 };
 
 // Runs argv (no shell) with standard input from /dev/null; killed at the deadline.
-CommandResult run_command(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s);
+CommandResult run_command(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = bound_to_end(10s));
 
 // A single-quoted word for sh.
 std::string shell_quote(const std::string& word);
@@ -52,8 +54,9 @@ public:
     std::string row(int n) const;
 
     // Polls the screen until `done` holds for it or the deadline passes.
-    bool wait_for(const std::function<bool(const std::string& screen)>& done, std::chrono::milliseconds timeout = 10s) const;
-    bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) const;
+    bool wait_for(const std::function<bool(const std::string& screen)>& done,
+                  std::chrono::milliseconds timeout = bound(10s)) const;
+    bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout = bound(10s)) const;
 
     // A tmux format of the pane ("#{cursor_flag}", "#{pane_title}"), without its line end.
     std::string format(const std::string& spec) const;
@@ -89,6 +92,6 @@ std::string seen_foreground(const std::string& text, const std::string& digits);
 std::string as_captured(const std::string& picture, const std::string& captured);
 
 // Polls until a file exists or the deadline passes.
-bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout = 10s);
+bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout = bound(10s));
 
 }  // namespace testing_support

@@ -22,6 +22,7 @@
 #include "console/posix/terminal.h"
 #include "emulator.h"
 #include "support.h"
+#include "timing.h"
 
 namespace {
 
@@ -66,14 +67,17 @@ public:
         ::tcgetattr(slave_, &t);
         return t;
     }
-    // What the program wrote since the last call, once the output has settled.
+    // What the program wrote since the last call, once the output has settled: nothing
+    // left unread on the terminal, and nothing more come for a while.
     std::string take() {
-        const auto deadline = Clock::now() + 2s;
+        const auto deadline = Clock::now() + testing_support::bound(2s);
         std::size_t seen = 0;
         for (;;) {
             std::this_thread::sleep_for(30ms);
             std::lock_guard lock(mutex_);
-            if ((output_.size() == seen && seen > 0) || Clock::now() > deadline) break;
+            int unread = 0;
+            if (::ioctl(master_, FIONREAD, &unread) != 0) unread = 0;
+            if ((output_.size() == seen && seen > 0 && unread == 0) || Clock::now() > deadline) break;
             seen = output_.size();
         }
         std::lock_guard lock(mutex_);
@@ -85,10 +89,12 @@ private:
         while (!stop_) {
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) continue;
+            // Read under the lock: take() never sees bytes that left the terminal and
+            // are not in output_ yet.
+            std::lock_guard lock(mutex_);
             char buffer[4096];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
-            std::lock_guard lock(mutex_);
             output_.append(buffer, static_cast<std::size_t>(n));
         }
     }
@@ -119,7 +125,7 @@ void draw_banner(Screen& s) {
 // Keys as poll_key sees them, until `count` came or the deadline passed.
 std::vector<std::string> poll_keys(TerminalBackend& backend, const Screen& screen, std::size_t count) {
     std::vector<std::string> keys;
-    const auto deadline = Clock::now() + 3s;
+    const auto deadline = Clock::now() + testing_support::bound(3s);
     while (keys.size() < count && Clock::now() < deadline)
         if (auto key = backend.next_key(screen, false)) keys.push_back(key->unmappable ? "<unmappable>" : key->code);
     return keys;
@@ -273,9 +279,10 @@ TEST_F(BackendTest, SleepLetsTheTimeGoByAndReadsNoKeys) {
     backend.finish(screen);
 }
 
-// Until the terminal has bytes for the backend to read (three seconds at most).
+// Until the terminal has bytes for the backend to read (three seconds at most on a plain
+// build).
 void wait_readable(int fd) {
-    const auto deadline = Clock::now() + 3s;
+    const auto deadline = Clock::now() + testing_support::bound(3s);
     pollfd p{fd, POLLIN, 0};
     while (Clock::now() < deadline && ::poll(&p, 1, 10) <= 0) {
     }
@@ -406,13 +413,13 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
     ASSERT_GT(child, 0);
     ::close(ready[1]);
     pollfd p{ready[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::poll(&p, 1, static_cast<int>(testing_support::bound(5s).count())), 1);
     ::close(ready[0]);
     EXPECT_FALSE(same_modes(pty.modes(), before));
     ::kill(child, sig);
 
     int status = 0;
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + testing_support::bound_to_end(10s);
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (Clock::now() > deadline) {
             ::kill(child, SIGKILL);
@@ -475,13 +482,13 @@ TEST_F(BackendTest, StoppedFromOutsideItGivesTheTerminalBackAndTakesItAgainOnCon
     ASSERT_GT(child, 0);
     ::close(ready[1]);
     pollfd p{ready[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::poll(&p, 1, static_cast<int>(testing_support::bound(5s).count())), 1);
     ::close(ready[0]);
     pty.take();
 
     ::kill(child, SIGTSTP);
     int status = 0;
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + testing_support::bound_to_end(10s);
     while (::waitpid(child, &status, WNOHANG | WUNTRACED) == 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(WIFSTOPPED(status));

@@ -14,8 +14,14 @@
 #include <vector>
 
 #include "support.h"
+#include "timing.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A bound for the calls that wait in milliseconds, scaled for Wine and a busy machine.
+DWORD within(std::chrono::milliseconds plain) { return static_cast<DWORD>(testing_support::bound(plain).count()); }
 
 std::wstring here() {
     std::wstring path(MAX_PATH, L'\0');
@@ -124,7 +130,7 @@ public:
                 ::Sleep(100);
             }
         }
-        const DWORD waited = ::WaitForSingleObject(process.hProcess, 20000);
+        const DWORD waited = ::WaitForSingleObject(process.hProcess, within(20s));
         DWORD status = static_cast<DWORD>(-1);
         if (waited == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &status);
         else ::TerminateProcess(process.hProcess, 99);
@@ -172,7 +178,8 @@ public:
 
 private:
     void wait_for_report_line(const std::string& line, HANDLE process) {
-        for (int i = 0; i < 500 && !has_line(report(), line); ++i)
+        const DWORD start = ::GetTickCount();
+        while (!has_line(report(), line) && ::GetTickCount() - start < within(10s))
             if (::WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return;
     }
 
@@ -296,12 +303,14 @@ TEST(ConsoleClosed, ZaskcfgLeavesTheOldSettings) {
     ConsoleSession session(80, 25);
     ASSERT_TRUE(session.ready());
     ASSERT_TRUE(session.start("zaskcfg.exe"));
-    ::Sleep(1500);
+    // Time to draw the first question.
+    ::Sleep(within(1500ms));
     session.type("Ann\r");
-    ::Sleep(1000);
+    // Time to take the answer and ask the next question.
+    ::Sleep(within(1s));
     ASSERT_EQ(session.ended(0), -1);
     ASSERT_TRUE(session.close_window());
-    EXPECT_EQ(session.ended(10000), kEndedByConsole);
+    EXPECT_EQ(session.ended(within(10s)), kEndedByConsole);
     EXPECT_EQ(testing_support::read_file("zasktag.ini"), "Old\r\noff\r\n50\r\n");
     EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
 }
@@ -319,13 +328,14 @@ TEST(ConsoleClosed, ARewriteIsFinishedOrLeavesTheMessageAsItWas) {
     ConsoleSession session(80, 25);
     ASSERT_TRUE(session.ready());
     ASSERT_TRUE(session.start("zasktag.exe"));
-    ::Sleep(1500);
+    // Time to draw the menu, then to show the tagline and ask.
+    ::Sleep(within(1500ms));
     session.type("\r");  // completely random: the one tagline
-    ::Sleep(500);
+    ::Sleep(within(500ms));
     session.type("y");
     ::Sleep(50);
     ASSERT_TRUE(session.close_window());
-    EXPECT_EQ(session.ended(20000), kEndedByConsole);
+    EXPECT_EQ(session.ended(within(20s)), kEndedByConsole);
     const std::string now = testing_support::read_file("timed.msg");
     EXPECT_TRUE(now == old_message || now == new_message) << now.size() << " bytes";
     EXPECT_FALSE(testing_support::file_exists("timed.$$$"));

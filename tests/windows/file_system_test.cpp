@@ -15,8 +15,14 @@
 
 #include "tests/origin/placement_fixture.h"
 #include "tests/tagline/rewrite_fixture.h"
+#include "timing.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A bound for the calls that wait in milliseconds, scaled for Wine and a busy machine.
+DWORD within(std::chrono::milliseconds plain) { return static_cast<DWORD>(testing_support::bound(plain).count()); }
 
 using testing_support::file_exists;
 using testing_support::read_file;
@@ -41,7 +47,8 @@ public:
         if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &process_) == 0)
             return;
-        for (int i = 0; i < 1000 && !file_exists("holder.ready"); ++i)
+        const DWORD start = ::GetTickCount();
+        while (!file_exists("holder.ready") && ::GetTickCount() - start < within(10s))
             if (::WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0) break;
         ready_ = file_exists("holder.ready");
         std::error_code still_open;  // the holder may not have closed it yet: then it stays
@@ -50,7 +57,7 @@ public:
     ~Holder() {
         if (process_.hProcess == nullptr) return;
         ::TerminateProcess(process_.hProcess, 9);
-        ::WaitForSingleObject(process_.hProcess, 10000);
+        ::WaitForSingleObject(process_.hProcess, within(10s));
         ::CloseHandle(process_.hThread);
         ::CloseHandle(process_.hProcess);
     }

@@ -7,8 +7,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/../googletest.cmake)
 set(ZASK_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
 set(ZASK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run ${ZASK_WINE_PREFIX})
 
-add_test(NAME wine_prefix COMMAND ${ZASK_WINE_RUN} --prepare)
+# The prefix, and one Wine server kept for it while the tests run (ended after them, also
+# when one fails), so that no test meets a server that is going away.
+add_test(NAME wine_prefix COMMAND ${ZASK_WINE_RUN} --start-server)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 LABELS windows)
+add_test(NAME wine_server_stop COMMAND ${ZASK_WINE_RUN} --stop-server)
+set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS windows)
 
 # zask_windows_test(TARGET LABEL): the test program as one test, run under Wine. One Wine
 # process for all of its cases: starting one costs about half a second.

@@ -14,8 +14,14 @@
 #include <vector>
 
 #include "support.h"
+#include "timing.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A bound for the calls that wait in milliseconds, scaled for Wine and a busy machine.
+DWORD within(std::chrono::milliseconds plain) { return static_cast<DWORD>(testing_support::bound(plain).count()); }
 
 std::wstring here() {
     std::wstring path(MAX_PATH, L'\0');
@@ -68,7 +74,7 @@ Result run(const std::string& program, const std::string& arguments) {
         errors.join();
         result.err = err;
         DWORD status = 0;
-        if (::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0 &&
+        if (::WaitForSingleObject(process.hProcess, within(20s)) == WAIT_OBJECT_0 &&
             ::GetExitCodeProcess(process.hProcess, &status) != 0)
             result.status = static_cast<int>(status);
         ::CloseHandle(process.hThread);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support.h"
+#include "timing.h"
 #include "tmux.h"
 
 namespace {
@@ -23,6 +24,11 @@ using testing_support::seen_foreground;
 using testing_support::read_file;
 using testing_support::ruler;
 using testing_support::write_file;
+
+// Each screen and each end of a program under Wine: Wine starts a console and its own
+// processes first, the first screen of a program most of all.
+const auto kStep = testing_support::bound_under_wine(10s);
+const auto kStart = testing_support::bound_under_wine(30s);
 
 // The program under Wine in the prefix of the Windows build, then its exit status.
 std::string script(const std::string& program, const std::string& arguments = "") {
@@ -47,7 +53,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     testing_support::TmuxSession tmux{dir.path(), script("zasktag", "tag.lin")};
     ASSERT_TRUE(tmux.started());
 
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 2), "  Completely random tagline");
     EXPECT_EQ(row(tmux, 5), "  Show all taglines");
     EXPECT_EQ(row(tmux, 6), ruler());
@@ -57,11 +63,11 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
         const std::string row = tmux.picture(3, 3);
         return colours_of(row, 1).substr(1, 32) == seen_foreground(row.substr(1, 32), std::string(32, 'f')) &&
                colours_of(row, 2).substr(1, 32) == std::string(32, '1');
-    })) << tmux.picture(2, 3);
+    }, kStep)) << tmux.picture(2, 3);
     EXPECT_NE(colours_of(tmux.picture(2, 2), 2).substr(2, 25), std::string(25, '1'));
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match", kStep)) << tmux.screen();
     const std::string header = "Bob's ZaskTag tagline utility for timEd, version 1.01+";
     EXPECT_EQ(row(tmux, 1), header);
     EXPECT_EQ(colours_of(tmux.picture(1, 1), 1).substr(0, 54),
@@ -69,7 +75,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     tmux.type("MODEM");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     // The banner in light red, white and light blue, then a brown dot for each line read.
     EXPECT_EQ(row(tmux, 3), "\u00bb\u00bb\u00bb Choosing a random tagline ...");
     EXPECT_EQ(colours_of(tmux.picture(3, 3), 1).substr(0, 33),
@@ -78,7 +84,7 @@ TEST(ZaskTagUnderWine, RandomMatchToTheRewrittenMessage) {
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"),
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
@@ -99,13 +105,13 @@ TEST(ZaskTagUnderWine, AMessageNamedOnTheCommandLine) {
                "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n--- GoldED+/W32\r\n * Origin: Here (2:250/17)\r\n");
     testing_support::TmuxSession tmux{dir.path() + "/lists", script("zasktag", "--message '..\\my mail\\golded.msg'")};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("lists/done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("lists/done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("lists/status"), "0\n");
     EXPECT_EQ(read_file("my mail/golded.msg"),
               "\x01MSGID: 2:250/17 5f3a9c21\r\nHello Sam,\r\n\r\n... The modem sings\r\n"
@@ -132,14 +138,14 @@ TEST(ZaskTagUnderWine, TheConsolesCodePage866) {
     testing_support::TmuxSession tmux{dir.path(), command};
     ASSERT_TRUE(tmux.started());
 
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 6), ruler());
     tmux.keys({"Down", "Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Enter a search string for a random match", kStep)) << tmux.screen();
     tmux.type("\u043A\u043E\u0442");
-    ASSERT_TRUE(tmux.wait_for_text("\u2500\u25BA \u043A\u043E\u0442")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("\u2500\u25BA \u043A\u043E\u0442", kStep)) << tmux.screen();
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     // The banner's guillemets are the PC's in every code page.
     EXPECT_EQ(row(tmux, 3).substr(0, 6), "\u00bb\u00bb\u00bb");
     EXPECT_NE(tmux.screen().find("... \u041A\u043E\u0442 \u0432 \u0441\u0430\u043F\u043E\u0433\u0430\u0445"), std::string::npos)
@@ -147,7 +153,7 @@ TEST(ZaskTagUnderWine, TheConsolesCodePage866) {
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"), "\x01TAG: ZaskTag v1.01+\r\nHi\r... " + cat + "\r\n--- \r * Origin: x\r\n");
 }
@@ -162,22 +168,22 @@ TEST(ZaskLineUnderWine, RandomPickToTheRewrittenMessage) {
     testing_support::TmuxSession tmux{dir.path(), script("zaskline")};
     ASSERT_TRUE(tmux.started());
 
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 2), "  Completely random origin line");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("Choose a number")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Choose a number", kStep)) << tmux.screen();
     EXPECT_NE(tmux.screen().find(" 1 - 2:250/1"), std::string::npos) << tmux.screen();
     EXPECT_NE(tmux.screen().find(" 2 - 2:250/2"), std::string::npos) << tmux.screen();
     tmux.type("2");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     const bool sunny = tmux.screen().find(" * Origin: Sunny Side (2:250/2)") != std::string::npos;
     const bool quiet = tmux.screen().find(" * Origin: Quiet Corner (2:250/2)") != std::string::npos;
     ASSERT_TRUE(sunny != quiet) << tmux.screen();
     tmux.type("y");
     tmux.keys({"Enter"});
 
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"), std::string("Hello\r--- \r * Origin: ") + (sunny ? "Sunny Side" : "Quiet Corner") +
                                           " (2:250/2)\r\n");
@@ -189,7 +195,7 @@ TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
     testing_support::ScratchDir dir;
     testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", kStart)) << tmux.screen();
     tmux.type("wrong");
     tmux.keys({"Escape"});
     tmux.type("xJoe Blxow");
@@ -198,14 +204,14 @@ TEST(ZaskcfgUnderWine, EditedAnswersInTheSettings) {
     tmux.keys({"DC"});
     tmux.bytes("\x1b[F");  // End
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Do you want Zasktag to insert a brag line", kStep)) << tmux.screen();
     EXPECT_NE(tmux.screen().find("\u2500\u25ba Joe Blow"), std::string::npos) << tmux.screen();
     tmux.type("yes");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("How many lines per screen do you want?", kStep)) << tmux.screen();
     tmux.type("20");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("zasktag.ini"), "Joe Blow\r\non\r\n20\r\n");
     EXPECT_NE(tmux.screen().find("Config file ZASKTAG.INI created"), std::string::npos) << tmux.screen();
@@ -221,14 +227,14 @@ TEST(ZaskTagUnderWine, WorksInAConsoleOf80x24) {
     write_file("timed.msg", "Hello\r--- \r * Origin: Here (1:1/1)\r");
     testing_support::TmuxSession tmux{dir.path(), script("zasktag", "tag.lin"), 80, 24};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Highlight desired option and [ENTER]", kStart)) << tmux.screen();
     EXPECT_EQ(row(tmux, 2), "  Completely random tagline");
     EXPECT_EQ(row(tmux, 6), ruler());
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text(" Okay? [y/n]", kStep)) << tmux.screen();
     tmux.type("y");
     tmux.keys({"Enter"});
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "0\n");
     EXPECT_EQ(read_file("timed.msg"),
               "Hello\r... The modem sings\r\n___ Bob's ZaskTag v1.01+ for timEd\r\n--- \r * Origin: Here (1:1/1)\r\n");
@@ -238,11 +244,11 @@ TEST(ZaskcfgUnderWine, CtrlCAtTheFirstQuestionWritesNoFile) {
     testing_support::ScratchDir dir;
     testing_support::TmuxSession tmux{dir.path(), script("zaskcfg")};
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_text("What is your name?", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("What is your name?", kStart)) << tmux.screen();
     tmux.type("Jo");
-    ASSERT_TRUE(tmux.wait_for_text("Jo")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_text("Jo", kStep)) << tmux.screen();
     tmux.keys({"C-c"});
-    ASSERT_TRUE(testing_support::wait_for_file("done", 30s)) << tmux.screen();
+    ASSERT_TRUE(testing_support::wait_for_file("done", kStart)) << tmux.screen();
     EXPECT_EQ(read_file("status"), "130\n");
     EXPECT_FALSE(testing_support::file_exists("zasktag.ini"));
     EXPECT_FALSE(testing_support::file_exists("zasktag.$$$"));
