@@ -136,9 +136,9 @@ TEST_F(InScratch, TerminalClosedDuringALongPassEndsTheProgramWithinTwoSeconds) {
     ASSERT_TRUE(run.tmux().wait_for_text(" Enter a search string")) << run.tmux().screen();
     send(run.tmux(), typed("x"));
     // The pass has begun: the list is being read.
-    ASSERT_TRUE(eventually([&] { return read_position(pid, "tag.lin") > (1 << 20); }, 10s, 1ms));
+    ASSERT_TRUE(eventually([&] { return read_position(pid, "tag.lin") > (1 << 20); }, bound(10s), 1ms));
     run.close_terminal();
-    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, bound_to_end(2s))) << "still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
     EXPECT_EQ(read_file(work("timed.msg")), kMessage);
 }
@@ -162,7 +162,7 @@ TEST_F(InScratch, TerminalClosedDuringTheCopyEndsTheProgramWithTheMessageWhole) 
     ASSERT_TRUE(stopped_while_copying(pid, work("timed.$$$")));
     run.close_terminal();
     ::kill(pid, SIGCONT);
-    EXPECT_TRUE(eventually([&] { return !running(pid); }, 2s)) << "still runs";
+    EXPECT_TRUE(eventually([&] { return !running(pid); }, bound_to_end(2s))) << "still runs";
     if (running(pid)) ::kill(pid, SIGKILL);
     const auto sum = checksum_of_file(work("timed.msg"));
     EXPECT_TRUE(sum == old_sum.value() || sum == new_sum.value());

@@ -73,13 +73,13 @@ Outcome run_case(const LongCase& c, const std::string& line) {
         return out;
     }
     send(run.tmux(), c.keys);
-    if (!run.tmux().wait_for_text(" Okay? [y/n]", 60s)) {
+    if (!run.tmux().wait_for_text(" Okay? [y/n]", bound(60s))) {
         ADD_FAILURE() << run.tmux().screen();
         return out;
     }
     out.peak_kib = peak_kib(pid);
     send(run.tmux(), typed("y"));
-    EXPECT_TRUE(run.ended(60s)) << run.tmux().screen();
+    EXPECT_TRUE(run.ended(bound_to_end(60s))) << run.tmux().screen();
     EXPECT_EQ(run.status(), 0);
     out.message = read_file(work("timed.msg"));
     return out;

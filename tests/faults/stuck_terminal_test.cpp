@@ -172,10 +172,10 @@ TEST_P(TerminalStopsReading, TheSignalStillEndsTheProgram) {
             ::kill(terminal.pid(), SIGWINCH);
             return false;
         },
-        20s, 5ms))
+        bound(20s), 5ms))
         << "the program never waited for the terminal, in call " << blocked_in(terminal.pid());
     ASSERT_EQ(::kill(terminal.pid(), c.signal), 0);
-    const auto status = terminal.ended(3s);
+    const auto status = terminal.ended(bound_to_end(3s));
     ASSERT_TRUE(status.has_value()) << "still running, in call " << blocked_in(terminal.pid());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
     EXPECT_TRUE(terminal.modes_kept());

@@ -186,7 +186,7 @@ TEST_P(LockWait, ShowsOneLineAndCtrlCEndsIt) {
     EXPECT_EQ(read_file(work("timed.msg")), message);
     if (c.interrupted) {
         run.tmux().keys({"C-c"});
-        ASSERT_TRUE(run.ended(2s)) << run.tmux().screen();
+        ASSERT_TRUE(run.ended(bound_to_end(2s))) << run.tmux().screen();
         EXPECT_EQ(run.status(), 130);
         EXPECT_TRUE(run.modes_kept());
         EXPECT_EQ(read_file(work("timed.msg")), message);
@@ -194,7 +194,7 @@ TEST_P(LockWait, ShowsOneLineAndCtrlCEndsIt) {
         EXPECT_EQ(run.tmux().picture(1, 25), confirmed.substr(0, confirmed.rfind("cursor ")));
     } else {
         ::kill(holder_pid, SIGTERM);
-        ASSERT_TRUE(run.ended(10s)) << run.tmux().screen();
+        ASSERT_TRUE(run.ended(bound_to_end(10s))) << run.tmux().screen();
         EXPECT_EQ(run.status(), 0);
         EXPECT_EQ(read_file(work("timed.msg")), rewritten(*c.picker, message));
         EXPECT_EQ(run.tmux().screen().find(kWaitLine), std::string::npos) << run.tmux().screen();
