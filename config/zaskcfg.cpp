@@ -78,7 +78,8 @@ void run(console::Console& con) {
                    console::trim_left(console::trim_right(console::number_to_text(lines))));
     double_blank_line(con);
 
-    console::print_runs(con, {{yellow, black, "  Config file"}, {white, black, " ZASKTAG.INI"}, {yellow, black, " created"}});
+    console::print_runs(
+        con, {{yellow, black, "  Config file"}, {white, black, " ZASKTAG.INI"}, {yellow, black, " created"}});
     con.print_line();
     for (int i = 0; i < 5; ++i) blank_line(con);
     con.end_program();

@@ -30,7 +30,8 @@ std::string encode(char32_t c) {
 const CodePageTable& pc_table() {
     static const CodePageTable table = [] {
         CodePageTable t{437, {}, ""};
-        for (std::size_t b = 0; b < 128; ++b) t.high[b] = static_cast<char16_t>(cp437_glyph(static_cast<unsigned char>(b + 0x80)));
+        for (std::size_t b = 0; b < 128; ++b)
+            t.high[b] = static_cast<char16_t>(cp437_glyph(static_cast<unsigned char>(b + 0x80)));
         return t;
     }();
     return table;
@@ -41,7 +42,8 @@ const std::vector<CodePage>& pages() {
         std::vector<CodePage> list;
         list.emplace_back(pc_table());
         for (const CodePageTable& table : other_code_page_tables()) list.emplace_back(table);
-        std::sort(list.begin(), list.end(), [](const CodePage& a, const CodePage& b) { return a.number() < b.number(); });
+        std::sort(list.begin(), list.end(),
+                  [](const CodePage& a, const CodePage& b) { return a.number() < b.number(); });
         return list;
     }();
     return all;
@@ -60,7 +62,8 @@ CodePage::CodePage(const CodePageTable& table) : table_(&table) {
         lower_[b] = byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32) : byte;
     }
     for (std::size_t i = 0; i + 1 < table.letter_pairs.size(); i += 2)
-        lower_[static_cast<unsigned char>(table.letter_pairs[i])] = static_cast<unsigned char>(table.letter_pairs[i + 1]);
+        lower_[static_cast<unsigned char>(table.letter_pairs[i])] =
+            static_cast<unsigned char>(table.letter_pairs[i + 1]);
     for (std::size_t b = 0; b < 256; ++b) capital_[b] = static_cast<unsigned char>(b);
     for (std::size_t b = 0; b < 256; ++b)
         if (lower_[b] != b) capital_[lower_[b]] = static_cast<unsigned char>(b);

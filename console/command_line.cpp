@@ -42,7 +42,8 @@ std::string environment_text() {
     add("(the default:");
     for (std::size_t at = 0; at < kDefaultCodePage.size();) {
         const std::size_t end = kDefaultCodePage.find(' ', at);
-        add(std::string(kDefaultCodePage.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)) +
+        add(std::string(
+                kDefaultCodePage.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)) +
             (end == std::string_view::npos ? ")" : ""));
         at = end == std::string_view::npos ? kDefaultCodePage.size() : end + 1;
     }
@@ -64,7 +65,12 @@ std::optional<std::string> option_answer(const std::vector<std::string>& argumen
     if (arguments.size() != 1) return std::nullopt;
     const std::string_view option = arguments[0];
     if (option == "--help" || option == "-h")
-        return std::string(usage).append(kOptions).append(environment_text()).append("\nThe manual: ").append(manual).append("\n");
+        return std::string(usage)
+            .append(kOptions)
+            .append(environment_text())
+            .append("\nThe manual: ")
+            .append(manual)
+            .append("\n");
     if (option == "--version" || option == "-V")
         return name + " (zask) " ZASK_VERSION "\nCopyright (c) 2026 the zask developers; MIT licence.\n";
     return std::nullopt;

@@ -132,7 +132,8 @@ Key Console::wait_key() {
 
 // Returns the answer as typed; Ctrl+C ends the program instead.
 std::string Console::typed_answer() {
-    std::optional<std::string> typed = edit_answer(screen_, [this] { return wait_key(); }, [this] { changed(); });
+    std::optional<std::string> typed = edit_answer(
+        screen_, [this] { return wait_key(); }, [this] { changed(); });
     if (!typed) {
         print_line("*Break*");
         end_program(kExitBreak);
@@ -277,8 +278,7 @@ long Console::count_lines(int number, std::string& line, std::size_t most) {
 
 void Console::read_lines(int number, long count, std::string& line, std::size_t most) {
     while (count > 0) {
-        if (Channel* ch = reading_channel(number))
-            count -= ch->skip_plain_lines(count - 1);
+        if (Channel* ch = reading_channel(number)) count -= ch->skip_plain_lines(count - 1);
         // Once a read has failed, every further one fails the same way.
         if (!read_line(number, line, most)) return;
         --count;
@@ -296,7 +296,8 @@ bool Console::read_through(int number, char stop, char other_stop, std::string& 
     Channel* ch = checked_channel(number, Channel::Mode::read);
     if (ch == nullptr) return false;
     const std::size_t before = bytes.size();
-    if (!ch->read_through(stop, other_stop, bytes, most, extent)) return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
+    if (!ch->read_through(stop, other_stop, bytes, most, extent))
+        return fail(ch->read_error() ? ch->read_error() : kInputPastEnd);
     if (ch->read_error() != 0) {
         bytes.resize(before);
         return fail(ch->read_error());
@@ -521,7 +522,8 @@ void Console::report_failure(int number) {
     std::string module = program_name_;
     module.resize(std::max<std::size_t>(module.size(), 8), ' ');
     char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au, 0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
+    std::snprintf(address, sizeof address, "%04X:%04X", 0x1F3Au,
+                  0x0100u + 0x40u * static_cast<unsigned>(last_operation_));
     if (screen_.column() != 1) screen_.line_end();
     print_line(std::string(error_text(number)) + " in module " + module + " at address " + address);
     end_program(kExitError);

@@ -37,8 +37,7 @@ public:
     // is one argument, given as the system split it each argument is one.
     // scan_path chooses the instructions that scan the bytes of the files read: the widest
     // the processor has, unless a test asks for another.
-    Console(Backend& backend, std::string program_name, std::string tail,
-            ScanPath scan_path = fastest_scan_path());
+    Console(Backend& backend, std::string program_name, std::string tail, ScanPath scan_path = fastest_scan_path());
     Console(Backend& backend, std::string program_name, std::vector<std::string> arguments,
             ScanPath scan_path = fastest_scan_path());
     ~Console();

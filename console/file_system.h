@@ -159,7 +159,7 @@ private:
     FileState locked_state_;  // the file as it was locked
     FileIdentity copy_identity_;
     bool copy_made_ = false;
-    bool fresh_ = false;      // no file had the name when the rewrite began
+    bool fresh_ = false;  // no file had the name when the rewrite began
 };
 
 // For a signal that ends the program at once: removes the copy of a rewrite that is not in

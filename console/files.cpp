@@ -81,7 +81,8 @@ void Channel::find_plain_lines(bool count) {
     if (breaker.at == rest.size()) ctrl_z_ = length_;
     // The line of a NUL or a lone LF stays for read_line, and so does the last line: a CR
     // must have the byte after it buffered, and something must be left after the line end.
-    const std::size_t before = breaker.at < rest.size() && !ctrl_z ? breaker.at : (breaker.at >= 2 ? breaker.at - 2 : 0);
+    const std::size_t before =
+        breaker.at < rest.size() && !ctrl_z ? breaker.at : (breaker.at >= 2 ? breaker.at - 2 : 0);
     const std::size_t cr = rest.substr(0, before).rfind('\r');
     if (cr == std::string_view::npos) return;
     std::size_t end = cr + 1;
@@ -213,11 +214,13 @@ bool Channel::read_line(std::string& line, std::size_t most, LineExtent* extent,
     if (peek() < 0) return false;
     const std::uint64_t start = offset();
     if (const std::string_view lines = plain_lines(); !lines.empty()) {
-        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
+        const std::size_t length = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(lines.data(), 13, lines.size())) - lines.data());
         line.assign(lines.data(), std::min(length, most));
         if (each != nullptr && length > 0) (*each)(lines.substr(0, length));
         if (extent != nullptr)
-            *extent = LineExtent{start, length, length, length > 0 ? lines[length - 1] : '\0', length > 1 ? lines[length - 2] : '\0'};
+            *extent = LineExtent{start, length, length, length > 0 ? lines[length - 1] : '\0',
+                                 length > 1 ? lines[length - 2] : '\0'};
         const bool counted = plain_count_at_ == position_;
         position_ += length + 1;
         if (buffer_[position_] == 10) ++position_;

@@ -70,8 +70,8 @@ public:
     void skip(std::size_t count);
     // The whole lines already buffered from the read position on in which each CR ends a
     // line (a LF right after it belongs to that line end) and nothing is dropped: they hold
-    // no NUL and no other LF (a LF alone ends a line too, which read_line takes). They end with a line end, and the last line buffered is never
-    // among them: it stays for read_line, so the buffer never runs dry inside them. Empty
+    // no NUL and no other LF (a LF alone ends a line too, which read_line takes). They end with a line end, and the
+    // last line buffered is never among them: it stays for read_line, so the buffer never runs dry inside them. Empty
     // when read_line has to take the next line itself. The view lasts until the next read.
     std::string_view plain_lines() { return plain_lines(false); }
     // How many lines plain_lines() holds (each CR in it is one).

@@ -15,7 +15,7 @@ const Key kUnmappable{"?", true};
 
 // A typed character. Control characters come as the bytes a terminal sends for them.
 std::optional<Key> character_key(char16_t c, const CodePage& page) {
-    if (c >= 0xD800 && c <= 0xDBFF) return kUnmappable;  // the first half of a pair: no byte has it
+    if (c >= 0xD800 && c <= 0xDBFF) return kUnmappable;   // the first half of a pair: no byte has it
     if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;  // the second half: one refusal is enough
     switch (c) {
     case 0x00: return std::nullopt;  // a lone NUL would read as the start of an extended key
@@ -46,8 +46,16 @@ bool number_pad(const KeyEvent& event) {
     if (event.virtual_key >= vk::numpad0 && event.virtual_key <= vk::numpad9) return true;
     if ((event.control_keys & control_key::enhanced) != 0) return false;  // the keys beside it
     switch (event.virtual_key) {
-    case vk::insert: case vk::end: case vk::down: case vk::page_down: case vk::left: case vk::clear:
-    case vk::right: case vk::home: case vk::up: case vk::page_up: return true;
+    case vk::insert:
+    case vk::end:
+    case vk::down:
+    case vk::page_down:
+    case vk::left:
+    case vk::clear:
+    case vk::right:
+    case vk::home:
+    case vk::up:
+    case vk::page_up: return true;
     default: return false;
     }
 }

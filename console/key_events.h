@@ -15,7 +15,7 @@ struct KeyEvent {
     char16_t character = 0;          // a UTF-16 code unit; 0 for a key that types nothing
     std::uint32_t control_keys = 0;  // the console's control key state
     bool key_down = true;
-    std::uint16_t repeat = 1;        // a held key reports its repeats in one event
+    std::uint16_t repeat = 1;  // a held key reports its repeats in one event
 };
 
 // The console's own numbers for the keys and states the mapping looks at.
@@ -50,7 +50,7 @@ inline constexpr std::uint16_t f10 = 0x79;
 inline constexpr std::uint16_t f11 = 0x7A;
 inline constexpr std::uint16_t f12 = 0x7B;
 inline constexpr std::uint16_t num_lock = 0x90;
-inline constexpr std::uint16_t scroll = 0x91;  // Scroll Lock
+inline constexpr std::uint16_t scroll = 0x91;      // Scroll Lock
 inline constexpr std::uint16_t left_shift = 0xA0;  // the left and right Shift, Ctrl and Alt follow
 inline constexpr std::uint16_t right_menu = 0xA5;
 inline constexpr std::uint16_t process_key = 0xE5;  // a key the input method takes

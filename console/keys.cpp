@@ -19,10 +19,14 @@ bool breaks_sequence(unsigned char c) { return c < 0x20 || c >= 0x7F; }
 // Arrows, Home and End by their final letter (CSI or SS3), upper or rxvt's lower case.
 std::optional<std::string> cursor_key(unsigned char final) {
     switch (final) {
-    case 'A': case 'a': return keys::up;
-    case 'B': case 'b': return keys::down;
-    case 'C': case 'c': return keys::right;
-    case 'D': case 'd': return keys::left;
+    case 'A':
+    case 'a': return keys::up;
+    case 'B':
+    case 'b': return keys::down;
+    case 'C':
+    case 'c': return keys::right;
+    case 'D':
+    case 'd': return keys::left;
     case 'H': return keys::home;
     case 'F': return keys::end;
     default: return std::nullopt;
@@ -31,10 +35,12 @@ std::optional<std::string> cursor_key(unsigned char final) {
 
 std::optional<std::string> tilde_key(int n) {
     switch (n) {
-    case 1: case 7: return keys::home;
+    case 1:
+    case 7: return keys::home;
     case 2: return keys::insert;
     case 3: return keys::del;
-    case 4: case 8: return keys::end;
+    case 4:
+    case 8: return keys::end;
     case 5: return keys::page_up;
     case 6: return keys::page_down;
     default: break;
@@ -63,12 +69,17 @@ std::optional<std::string> csi_key(std::string_view params, unsigned char final)
     if (n < 0) return std::nullopt;
     if (auto key = cursor_key(final)) return key;
     switch (final) {
-    case '~': case '$': case '^': case '@': return tilde_key(n);
+    case '~':
+    case '$':
+    case '^':
+    case '@': return tilde_key(n);
     case 'P':
         // Bare, st's Delete (its keypad in numeric mode); with a modifier, xterm's Shift+F1.
         if (params.empty()) return keys::del;
         return keys::f1;
-    case 'Q': case 'R': case 'S':
+    case 'Q':
+    case 'R':
+    case 'S':
         if (params.empty()) return std::nullopt;
         return function_key(final - 'P' + 1);
     case 'h':
@@ -83,7 +94,10 @@ std::optional<std::string> csi_key(std::string_view params, unsigned char final)
 std::optional<std::string> ss3_key(unsigned char final) {
     if (auto key = cursor_key(final)) return key;
     switch (final) {
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final - 'P' + 1);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return function_key(final - 'P' + 1);
     case 'M': return keys::enter;
     default: return std::nullopt;
     }

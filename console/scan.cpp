@@ -76,7 +76,8 @@ namespace sse2 {
 
 std::size_t lane_sum(__m128i counted) {
     const __m128i sums = _mm_sad_epu8(counted, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 }
 
 __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
@@ -99,8 +100,9 @@ LineBreaker breaker_scan(std::string_view bytes) {
     const auto block = [&](std::size_t at, __m128i& breakers) {
         const __m128i here = load(data + at);
         const __m128i after_cr = _mm_cmpeq_epi8(load(data + at - 1), cr);
-        breakers = _mm_or_si128(breakers, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, ctrl_z)),
-                                                       _mm_andnot_si128(after_cr, _mm_cmpeq_epi8(here, lf))));
+        breakers =
+            _mm_or_si128(breakers, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, ctrl_z)),
+                                                _mm_andnot_si128(after_cr, _mm_cmpeq_epi8(here, lf))));
         return _mm_cmpeq_epi8(here, cr);
     };
     std::size_t i = 1;
@@ -155,11 +157,13 @@ std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from
     };
     std::size_t i = from;
     for (; i + 64 <= size; i += 64) {
-        const __m128i found = _mm_or_si128(_mm_or_si128(either(i), either(i + 16)), _mm_or_si128(either(i + 32), either(i + 48)));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(either(i), either(i + 16)), _mm_or_si128(either(i + 32), either(i + 48)));
         if (_mm_movemask_epi8(found) != 0) break;
     }
     for (; i + 16 <= size; i += 16)
-        if (const int mask = _mm_movemask_epi8(either(i))) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        if (const int mask = _mm_movemask_epi8(either(i)))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     return portable::find_either(bytes, a, b, i);
 }
 
@@ -175,7 +179,8 @@ std::size_t find_line_stop(std::string_view bytes) {
         const __m128i v = load(data + i);
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
                                           _mm_or_si128(_mm_cmpeq_epi8(v, ctrl_z), _mm_cmpeq_epi8(v, nul)));
-        if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
     return i + portable::find_line_stop(bytes.substr(i));
 }
@@ -199,13 +204,15 @@ ZASK_AVX2_INLINE __m256i load(const char* at) { return _mm256_loadu_si256(reinte
 ZASK_AVX2_INLINE std::size_t lane_sum(__m256i counted) {
     const __m256i sums = _mm256_sad_epu8(counted, _mm256_setzero_si256());
     const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
 }
 
 // Thirty-two bytes from `at` (never 0): where a breaker stands, in the lanes.
 ZASK_AVX2_INLINE __m256i breakers_at(const char* data, std::size_t at, __m256i here) {
     const __m256i after_cr = _mm256_cmpeq_epi8(load(data + at - 1), _mm256_set1_epi8(kCr));
-    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(here, _mm256_setzero_si256()), _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ))),
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(here, _mm256_setzero_si256()),
+                                           _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ))),
                            _mm256_andnot_si256(after_cr, _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kLf))));
 }
 
@@ -267,8 +274,9 @@ ZASK_AVX2 std::size_t find_either(std::string_view bytes, char a, char b, std::s
     const __m256i b_bytes = _mm256_set1_epi8(b);
     std::size_t i = from;
     for (; i + 128 <= size; i += 128) {
-        const __m256i found = _mm256_or_si256(_mm256_or_si256(either_at(data + i, a_bytes, b_bytes), either_at(data + i + 32, a_bytes, b_bytes)),
-                                              _mm256_or_si256(either_at(data + i + 64, a_bytes, b_bytes), either_at(data + i + 96, a_bytes, b_bytes)));
+        const __m256i found = _mm256_or_si256(
+            _mm256_or_si256(either_at(data + i, a_bytes, b_bytes), either_at(data + i + 32, a_bytes, b_bytes)),
+            _mm256_or_si256(either_at(data + i + 64, a_bytes, b_bytes), either_at(data + i + 96, a_bytes, b_bytes)));
         if (!_mm256_testz_si256(found, found)) break;
     }
     for (; i + 32 <= size; i += 32)
@@ -283,9 +291,12 @@ ZASK_AVX2 std::size_t find_line_stop(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32) {
         const __m256i v = load(data + i);
-        const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCr)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLf))),
-                                             _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlZ)), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits))) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCr)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLf))),
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlZ)),
+                            _mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)))
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
     return i + portable::find_line_stop(bytes.substr(i));
 }

@@ -38,7 +38,8 @@ std::size_t after_nth_line_end(std::string_view bytes, std::size_t n, ScanPath p
 
 // Where the first byte a or b stands in the bytes from `from` on; bytes.size() when none
 // does. For bytes that are rare in the text, sixty-four bytes or more a round.
-std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from = 0, ScanPath path = fastest_scan_path());
+std::size_t find_either(std::string_view bytes, char a, char b, std::size_t from = 0,
+                        ScanPath path = fastest_scan_path());
 
 // Where the first CR, LF, NUL or Ctrl-Z stands in the bytes; bytes.size() when none does.
 std::size_t find_line_stop(std::string_view bytes, ScanPath path = fastest_scan_path());

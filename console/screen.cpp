@@ -77,7 +77,8 @@ void Screen::line_end() {
 }
 
 void Screen::poke(int row, int column, unsigned char byte) {
-    cells_[index(row, column)] = Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_), marking_};
+    cells_[index(row, column)] =
+        Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_), marking_};
     touch();
 }
 
@@ -93,9 +94,7 @@ void Screen::put_glyph(unsigned char byte) {
 
 void Screen::put_byte(unsigned char byte) {
     switch (byte) {
-    case 7:
-        ring_bell();
-        return;
+    case 7: ring_bell(); return;
     case 9: {
         // At least one blank, then up to the next stop (9, 17, ... 73, and past 80).
         do {
@@ -104,12 +103,8 @@ void Screen::put_byte(unsigned char byte) {
         return;
     }
     case 10:
-    case 13:
-        line_end();
-        return;
-    case 11:
-        place_cursor(1, 1);
-        return;
+    case 13: line_end(); return;
+    case 11: place_cursor(1, 1); return;
     case 12: {
         const Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
         std::fill(cells_.begin(), cells_.begin() + kScrollRows * kColumns, blank);
@@ -128,8 +123,7 @@ void Screen::put_byte(unsigned char byte) {
     case 31:
         if (row_ < kScrollRows) place_cursor(row_ + 1, std::min(column_, kColumns));
         return;
-    default:
-        put_glyph(byte);
+    default: put_glyph(byte);
     }
 }
 
@@ -158,7 +152,8 @@ bool any_acting(std::string_view text) {
         std::memcpy(&word, text.data() + at, sizeof word);
         // Bits 5-7 of each byte gathered into its bit 5, which bytes below 32 leave clear.
         word &= kTopBits;
-        if (((word | word >> 1 | word >> 2) & kBitFive) != kBitFive && std::any_of(text.begin() + at, text.begin() + at + 8, acts))
+        if (((word | word >> 1 | word >> 2) & kBitFive) != kBitFive &&
+            std::any_of(text.begin() + at, text.begin() + at + 8, acts))
             return true;
     }
     return std::any_of(text.begin() + at, text.end(), acts);
@@ -208,7 +203,8 @@ void Screen::put_glyphs(std::string_view text) {
         if (scrolls > 0) move_up(static_cast<int>(std::min<std::size_t>(scrolls, kScrollRows)));
         const int last_row = scrolls > 0 ? kScrollRows : row_ + static_cast<int>(rows);
         // Row r of them ends up on last_row - (rows - 1 - r); those above row 1 are gone.
-        const std::size_t first = rows > static_cast<std::size_t>(last_row) ? rows - static_cast<std::size_t>(last_row) : 0;
+        const std::size_t first =
+            rows > static_cast<std::size_t>(last_row) ? rows - static_cast<std::size_t>(last_row) : 0;
         for (std::size_t r = first; r < rows; ++r) {
             const int row = last_row - static_cast<int>(rows - 1 - r);
             const std::string_view piece = text.substr(at + r * kColumns, kColumns);
@@ -221,7 +217,8 @@ void Screen::put_glyphs(std::string_view text) {
         const std::size_t last_length = text.size() - at - (rows - 1) * kColumns;
         if (scrolls > 0) {
             const Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-            std::fill(cells_.begin() + index(last_row, 1) + static_cast<int>(last_length), cells_.begin() + index(last_row + 1, 1), blank);
+            std::fill(cells_.begin() + index(last_row, 1) + static_cast<int>(last_length),
+                      cells_.begin() + index(last_row + 1, 1), blank);
         }
         row_ = last_row;
         column_ = 1 + static_cast<int>(last_length);

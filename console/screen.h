@@ -98,7 +98,7 @@ public:
     void set_marking(bool on) { marking_ = on; }
     void print(std::string_view text);  // with the fit rule
     void line_end();
-    void put_byte(unsigned char byte);  // one byte, control bytes acting
+    void put_byte(unsigned char byte);   // one byte, control bytes acting
     void put_glyph(unsigned char byte);  // one byte drawn as its glyph, even a control byte
     void ring_bell();
     // Prompt support: write a cell without moving the cursor.

@@ -91,7 +91,8 @@ std::string number_to_text(double number) {
     if (std::abs(e) <= 7 && n + e <= 7) {
         if (e >= 0) return out + digits + std::string(static_cast<std::size_t>(e), '0');
         if (-e >= n) return out + "." + std::string(static_cast<std::size_t>(-e - n), '0') + digits;
-        return out + digits.substr(0, static_cast<std::size_t>(n + e)) + "." + digits.substr(static_cast<std::size_t>(n + e));
+        return out + digits.substr(0, static_cast<std::size_t>(n + e)) + "." +
+               digits.substr(static_cast<std::size_t>(n + e));
     }
     out += digits.substr(0, 1);
     if (n > 1) out.append(".").append(digits, 1);

@@ -26,5 +26,6 @@ Files, in the current directory (LIST and FILE may be paths):
 }  // namespace
 
 int main(int argc, char** argv) {
-    return picker::run_picker(argc, argv, "ZASKLINE", kUsage, [](console::Console& con) { origin::ZaskLine(con).run(); });
+    return picker::run_picker(argc, argv, "ZASKLINE", kUsage,
+                              [](console::Console& con) { origin::ZaskLine(con).run(); });
 }

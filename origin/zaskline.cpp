@@ -209,7 +209,10 @@ void ZaskLine::pick_banner() {
     con_.close_file(kList);
     con_.print_line();
     con_.print_line();
-    console::print_runs(con_, {{light_red, black, " \xAF", true}, {white, black, "\xAF", true}, {light_blue, black, "\xAF ", true}, {grey, black, text}});
+    console::print_runs(con_, {{light_red, black, " \xAF", true},
+                               {white, black, "\xAF", true},
+                               {light_blue, black, "\xAF ", true},
+                               {grey, black, text}});
     con_.print_line();
     con_.pause(2);
 }
@@ -224,8 +227,8 @@ void ZaskLine::address_phase_start() {
 bool ZaskLine::list_page() {
     // Searches look at the lines as read, never at the notice.
     const picker::ListRules rules{kPageSize, kBlankLineNotice, false};
-    const long number = picker::paged_list(con_, kList, rules, *this, list_, line_,
-                                           list_search_flag_ ? &list_search_text_ : nullptr);
+    const long number =
+        picker::paged_list(con_, kList, rules, *this, list_, line_, list_search_flag_ ? &list_search_text_ : nullptr);
     if (number == 0) return false;
     if (address_phase_) {
         chosen_address_number_ = number;
@@ -239,7 +242,9 @@ bool ZaskLine::list_page() {
 void ZaskLine::page_top() { con_.clear_screen(); }
 
 void ZaskLine::entry(long number, std::string_view text) {
-    console::print_runs(con_, {{light_magenta, black, console::number_to_text(static_cast<double>(number))}, {yellow, black, " - "}, {white, black, text}});
+    console::print_runs(con_, {{light_magenta, black, console::number_to_text(static_cast<double>(number))},
+                               {yellow, black, " - "},
+                               {white, black, text}});
     con_.print_line();
 }
 
@@ -304,7 +309,8 @@ void ZaskLine::see_again_question() {
     con_.clear_screen();
     con_.set_colour(white, blue);
     con_.print_line();
-    console::print_runs(con_, {{white, blue, " Would you like to see the list again? "}, {light_magenta, black, " > "}});
+    console::print_runs(con_,
+                        {{white, blue, " Would you like to see the list again? "}, {light_magenta, black, " > "}});
     con_.set_colour(grey, black);
     const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
     if (answer != "Y") program_end();

@@ -19,7 +19,9 @@ bool same_name(std::string_view name, std::string_view wanted) {
 
 // The name of the first CHRS kludge among the kludge lines the message begins with.
 std::optional<std::string_view> chrs_name(std::string_view start) {
-    constexpr std::string_view kChrs = "\x01" "CHRS:";
+    constexpr std::string_view kChrs =
+        "\x01"
+        "CHRS:";
     while (start.starts_with('\x01')) {
         const std::size_t end = start.find_first_of("\r\n");
         const std::string_view line = start.substr(0, end);

@@ -20,7 +20,12 @@ constexpr std::size_t kCheckEvery = 16 * 1024;
 }  // namespace
 
 MessageLine::MessageLine(std::string_view head, const console::LineExtent& extent, bool text)
-    : head_(head), size_(extent.size), last_(extent.last), before_last_(extent.before_last), text_(text), extent_(extent) {
+    : head_(head),
+      size_(extent.size),
+      last_(extent.last),
+      before_last_(extent.before_last),
+      text_(text),
+      extent_(extent) {
     // A line is classed by its first bytes: those are always kept.
     assert(head.size() == size_ || head.size() >= kOrigin.size());
 }
@@ -152,9 +157,7 @@ Next ScanActions::other_line(MessageCopy& copy, const MessageLine& line) {
     return Next::next_line;
 }
 
-bool MessageCopy::failed() const {
-    return failed_ || console_.file_error(in_) != 0 || console_.file_error(out_) != 0;
-}
+bool MessageCopy::failed() const { return failed_ || console_.file_error(in_) != 0 || console_.file_error(out_) != 0; }
 
 namespace {
 

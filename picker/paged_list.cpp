@@ -11,8 +11,8 @@ namespace {
 
 // One page: up to page-size entries, the list left where it stopped. A search looks
 // through all of each line; what is shown of it is cut to kKeptBytes.
-void show_page(console::Console& con, int channel, const ListRules& rules, ListScreens& screens,
-               ListPosition& position, std::string& line, const std::string* wanted) {
+void show_page(console::Console& con, int channel, const ListRules& rules, ListScreens& screens, ListPosition& position,
+               std::string& line, const std::string* wanted) {
     PieceSearch piece_search(wanted != nullptr ? std::string_view(*wanted) : std::string_view(), con.code_page());
     const console::Channel::Pieces look = [&](std::string_view piece) { piece_search.add(piece); };
     for (long shown = 1; shown <= rules.page_size;) {
@@ -34,8 +34,8 @@ void show_page(console::Console& con, int channel, const ListRules& rules, ListS
         if (replaced) line = rules.blank_line_notice;
         const std::string_view text = line.empty() ? rules.blank_line_notice : std::string_view(line);
         // A line that was not read is looked at as it stands.
-        const bool matches =
-            wanted == nullptr || (got && !replaced ? piece_search.found() : contains_lowered(line, *wanted, con.code_page()));
+        const bool matches = wanted == nullptr || (got && !replaced ? piece_search.found()
+                                                                    : contains_lowered(line, *wanted, con.code_page()));
         if (matches) {
             screens.entry(position.line_counter, text);
             position.listed = true;

@@ -18,7 +18,7 @@ struct ListPosition {
 
 // ListRules say how a program's list treats its lines.
 struct ListRules {
-    long page_size;  // entries on a page; none are shown when it is less than 1
+    long page_size;                      // entries on a page; none are shown when it is less than 1
     std::string_view blank_line_notice;  // what an empty line other than the last is shown as
     // True when the notice takes the place of the empty line itself, so that a search looks
     // at the notice; false when the notice is only shown.

@@ -20,7 +20,7 @@ void print_dots(console::Console& con, long count) {
         const int column = con.screen().column();
         // In the middle of a row, no more than its rest: a longer text would start a new row.
         const long room = column == 1 || column > console::kColumns ? static_cast<long>(kDotRows.size())
-                                                                     : console::kColumns + 1 - column;
+                                                                    : console::kColumns + 1 - column;
         const long piece = std::min(room, count);
         con.print_text(std::string_view(kDotRows).substr(0, static_cast<std::size_t>(piece)));
         count -= piece;
@@ -53,8 +53,8 @@ MatchTable::Place MatchTable::place(long k) const {
     return {kept_[static_cast<std::size_t>(index)], (k - 1) - index * step_};
 }
 
-void search_list(console::Console& con, int channel, std::string& line, long& line_counter,
-                 const SearchText* wanted, MatchTable& table) {
+void search_list(console::Console& con, int channel, std::string& line, long& line_counter, const SearchText* wanted,
+                 MatchTable& table) {
     table.clear();
     if (wanted == nullptr) {
         line_counter += con.count_lines(channel, line, kKeptBytes);

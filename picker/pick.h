@@ -53,8 +53,8 @@ private:
 // One pass over the rest of the list open on `channel`, each line read into `line` (the last
 // line read stays there, cut to kKeptBytes) and counted on `line_counter`. With a search text, the lines that
 // contain it go into the match table, in list order; the table is cleared first.
-void search_list(console::Console& con, int channel, std::string& line, long& line_counter,
-                 const SearchText* wanted, MatchTable& table);
+void search_list(console::Console& con, int channel, std::string& line, long& line_counter, const SearchText* wanted,
+                 MatchTable& table);
 
 // Seeds the generator from the clock, then picks: a line from 1 to `lines` (no table), or
 // with a table one of its matches, each equally likely; with a single match it is taken

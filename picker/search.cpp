@@ -161,8 +161,8 @@ namespace {
 // in English text, the blank most of all, some punctuation and digits, a code page's own
 // letters as a letter of middling use; every other byte hardly ever.
 int commonness(unsigned char byte, const console::CodePage& page) {
-    static constexpr int kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2, 8, 40, 24,
-                                         67, 75, 19, 1, 60, 63, 91, 28, 10, 24, 2, 20, 1};
+    static constexpr int kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                         67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
     if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
     if (byte >= 'A' && byte <= 'Z') return kLetters[byte - 'A'];
     switch (byte) {
@@ -170,7 +170,10 @@ int commonness(unsigned char byte, const console::CodePage& page) {
     case '.': return 10;
     case ',': return 8;
     case '\'': return 3;
-    case '-': case '!': case '?': case '"': return 2;
+    case '-':
+    case '!':
+    case '?':
+    case '"': return 2;
     default: break;
     }
     if (byte >= '0' && byte <= '9') return 2;
@@ -193,7 +196,8 @@ SearchText::SearchText(std::string_view wanted, const console::CodePage& page, c
     : text_(wanted), page_(&page), path_(path) {
     across_lines_ = !text_.empty() && std::none_of(text_.begin(), text_.end(), breaks_lines);
     const auto rarer = [&](std::size_t a, std::size_t b) {
-        return commonness(static_cast<unsigned char>(text_[a]), page) < commonness(static_cast<unsigned char>(text_[b]), page);
+        return commonness(static_cast<unsigned char>(text_[a]), page) <
+               commonness(static_cast<unsigned char>(text_[b]), page);
     };
     for (std::size_t at = 1; at < text_.size(); ++at)
         if (rarer(at, first_at_)) first_at_ = at;
@@ -237,7 +241,13 @@ class LineWalk {
 public:
     LineWalk(std::string_view lines, std::string_view text, const Lower& lower, SearchText::LineScan& scan,
              SearchText::LineHit* hits, std::size_t room)
-        : lines_(lines), text_(text), lower_(lower), scan_(scan), hits_(hits), room_(room), index_(scan.index),
+        : lines_(lines),
+          text_(text),
+          lower_(lower),
+          scan_(scan),
+          hits_(hits),
+          room_(room),
+          index_(scan.index),
           begin_(scan.at) {}
 
     std::size_t found() const { return found_; }
@@ -282,7 +292,8 @@ public:
                 begin_ = line_after(at + static_cast<std::size_t>(highest(before)));
                 crs &= ~before;
             }
-            if (fits_at(lower_, lines_, at + static_cast<std::size_t>(place), text_) && mark(at + static_cast<std::size_t>(place)))
+            if (fits_at(lower_, lines_, at + static_cast<std::size_t>(place), text_) &&
+                mark(at + static_cast<std::size_t>(place)))
                 return true;
         }
     }
@@ -307,7 +318,9 @@ public:
     }
 
 private:
-    std::size_t line_after(std::size_t cr) const { return cr + 1 < lines_.size() && lines_[cr + 1] == '\n' ? cr + 2 : cr + 1; }
+    std::size_t line_after(std::size_t cr) const {
+        return cr + 1 < lines_.size() && lines_[cr + 1] == '\n' ? cr + 2 : cr + 1;
+    }
 
     // After quiet rounds the line goes on from the last CR before `at`, if any came since.
     void after_quiet(std::size_t at) {
@@ -336,10 +349,10 @@ private:
     SearchText::LineHit* hits_;
     std::size_t room_;
     std::size_t found_ = 0;
-    long index_;          // the number of the line being looked at
-    std::size_t begin_;   // where it begins
-    bool marked_ = false; // it holds the text
-    bool quiet_ = false;  // begin_ is that of a line before quiet rounds
+    long index_;           // the number of the line being looked at
+    std::size_t begin_;    // where it begins
+    bool marked_ = false;  // it holds the text
+    bool quiet_ = false;   // begin_ is that of a line before quiet rounds
 };
 
 // The text's two rarest bytes and where they stand in it, for the paths many bytes at a
@@ -360,7 +373,8 @@ long lane_sum(__m128i counted) {
 
 // Thirty-two places a round.
 template <bool kPairs>
-std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
+std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length,
+                       std::size_t at) {
     const char* data = lines.data();
     const std::size_t size = lines.size();
     if (size < 31 + length) return walk.finish(at);
@@ -373,7 +387,8 @@ std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
     const __m128i zero = _mm_setzero_si128();
     const auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
     const auto mask_of = [](__m128i low, __m128i high) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high))
+                                                                        << 16;
     };
     __m128i places_low;
     __m128i places_high;
@@ -416,7 +431,9 @@ std::size_t sse2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
 // carry the instructions. No vector lives across a call either (on some systems a vector
 // spilled to the stack would not be aligned): the quiet rounds are gone through in a
 // function of their own, which hands back the masks of the next round.
-ZASK_AVX2_INLINE __m256i avx2_load(const char* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); }
+ZASK_AVX2_INLINE __m256i avx2_load(const char* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
 
 // Which bytes are, in lower case, the wanted byte (and some that are not): see WantedByte.
 template <bool kPairs>
@@ -435,7 +452,8 @@ ZASK_AVX2_INLINE long avx2_lane_sum(__m256i counted) {
 }
 
 ZASK_AVX2_INLINE std::uint64_t avx2_mask(__m256i low, __m256i high) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) | std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
 // The rounds from `at` (at most `last`) that the walk takes place by place: from the first
@@ -453,7 +471,8 @@ struct Rounds {
 };
 
 template <bool kPairs>
-ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked, Rounds& out) {
+ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t at, std::size_t last, bool marked,
+                           Rounds& out) {
     const __m256i first = _mm256_set1_epi8(rare.first.value);
     const __m256i first_fold = _mm256_set1_epi8(rare.first.fold);
     const __m256i first_other = _mm256_set1_epi8(rare.first.other);
@@ -498,7 +517,8 @@ ZASK_AVX2 void avx2_rounds(const char* data, const RareBytes& rare, std::size_t 
 }
 
 template <bool kPairs>
-std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length, std::size_t at) {
+std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& rare, std::size_t length,
+                       std::size_t at) {
     const std::size_t size = lines.size();
     if (size < 63 + length) return walk.finish(at);
     const std::size_t last = size - 63 - length;  // where the last round may begin
@@ -523,8 +543,8 @@ std::size_t avx2_lines(LineWalk& walk, std::string_view lines, const RareBytes& 
 // the text stands marks its line, and the next CR ends that line.
 std::size_t SearchText::matching_lines(std::string_view lines, LineScan& scan, LineHit* hits, std::size_t room) const {
     LineWalk walk(lines, text_, page_->lower_table(), scan, hits, room);
-    [[maybe_unused]] const RareBytes rare{form_of(text_[first_at_], *page_), first_at_, form_of(text_[second_at_], *page_),
-                                          second_at_};
+    [[maybe_unused]] const RareBytes rare{form_of(text_[first_at_], *page_), first_at_,
+                                          form_of(text_[second_at_], *page_), second_at_};
     switch (std::min(path_, console::fastest_scan_path())) {
 #ifdef ZASK_WIDE_SEARCH
     case console::ScanPath::avx2:

@@ -14,7 +14,8 @@ namespace picker {
 
 // Whether the line in lower case contains the wanted text (already in lower case): what
 // find_text(page.lower_case(line), wanted) > 0 says, without the lower-case copy.
-bool contains_lowered(std::string_view line, std::string_view wanted, const console::CodePage& page = console::CodePage::pc());
+bool contains_lowered(std::string_view line, std::string_view wanted,
+                      const console::CodePage& page = console::CodePage::pc());
 
 // Whether a line handed over in pieces (console read_line with its pieces) contains the
 // wanted text (in lower case): what contains_lowered says of the whole line, with no more of

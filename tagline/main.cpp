@@ -25,5 +25,6 @@ Files, in the current directory (LIST and FILE may be paths):
 }  // namespace
 
 int main(int argc, char** argv) {
-    return picker::run_picker(argc, argv, "ZASKTAG", kUsage, [](console::Console& con) { tagline::ZaskTag(con).run(); });
+    return picker::run_picker(argc, argv, "ZASKTAG", kUsage,
+                              [](console::Console& con) { tagline::ZaskTag(con).run(); });
 }

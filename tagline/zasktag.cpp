@@ -225,7 +225,10 @@ void ZaskTag::random_selection() {
     header_line();
     con_.print_line();
     // Background 8 shows as black.
-    console::print_runs(con_, {{light_red, dark_grey, "\xAF", true}, {white, dark_grey, "\xAF", true}, {light_blue, dark_grey, "\xAF", true}, {white, black, " Choosing a random tagline "}});
+    console::print_runs(con_, {{light_red, dark_grey, "\xAF", true},
+                               {white, dark_grey, "\xAF", true},
+                               {light_blue, dark_grey, "\xAF", true},
+                               {white, black, " Choosing a random tagline "}});
     con_.set_colour(grey, black);
 }
 
@@ -259,7 +262,8 @@ void ZaskTag::page_top() {
 }
 
 void ZaskTag::entry(long number, std::string_view text) {
-    console::print_runs(con_, {{white, blue, std::to_string(number)}, {light_magenta, black, " - "}, {grey, black, text}});
+    console::print_runs(con_,
+                        {{white, blue, std::to_string(number)}, {light_magenta, black, " - "}, {grey, black, text}});
     con_.print_line();
 }
 
@@ -275,7 +279,8 @@ void ZaskTag::show_chosen_line() {
     const bool random = mode_ == completely_random || mode_ == random_match;
     con_.open_read(list_name_, kList);
     if (random)
-        chosen_line_ = picker::fetch_match(con_, kList, pick_, picker::SearchText(search_text_, con_.code_page()), line_text_, true);
+        chosen_line_ = picker::fetch_match(con_, kList, pick_, picker::SearchText(search_text_, con_.code_page()),
+                                           line_text_, true);
     else
         picker::fetch_line(con_, kList, chosen_line_, line_text_, false);
     if (random) {
@@ -295,7 +300,8 @@ bool ZaskTag::confirmation_prompt() { return picker::okay_question(con_, std::nu
 void ZaskTag::see_again_question() {
     for (;;) {
         con_.clear_screen();
-        console::print_runs(con_, {{white, blue, "Would you like to see the list again? (y/n) "}, {yellow, black, " > "}});
+        console::print_runs(con_,
+                            {{white, blue, "Would you like to see the list again? (y/n) "}, {yellow, black, " > "}});
         con_.set_colour(grey, black);
         const std::string answer = console::upper_case(console::left_part(con_.prompt_line(), 1));
         if (answer == "Y") {

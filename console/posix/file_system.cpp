@@ -64,37 +64,27 @@ bool parent_exists(const std::string& name) {
 // Error numbers for what the system said.
 int open_error(int os_error, const std::string& name, bool reading) {
     switch (os_error) {
-    case ENOENT:
-        return parent_exists(name) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-        return kPathNotFound;
+    case ENOENT: return parent_exists(name) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-        return kPathFileAccessError;
+    case EROFS: return kPathFileAccessError;
     case EMFILE:
-    case ENFILE:
-        return kTooManyFiles;
+    case ENFILE: return kTooManyFiles;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-    case ELOOP:
-        return kBadFileName;
+    case ELOOP: return kBadFileName;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return kDiskFull;
+    case EFBIG: return kDiskFull;
     case ETXTBSY:
     case EBUSY:
-    case EAGAIN:
-        return kPermissionDenied;
-    case EXDEV:
-        return kRenameAcrossDisks;
-    case EEXIST:
-        return kFileAlreadyExists;
-    default:
-        return reading ? kFileNotFound : kPathFileAccessError;
+    case EAGAIN: return kPermissionDenied;
+    case EXDEV: return kRenameAcrossDisks;
+    case EEXIST: return kFileAlreadyExists;
+    default: return reading ? kFileNotFound : kPathFileAccessError;
     }
 }
 
@@ -102,35 +92,25 @@ int write_error(int os_error) {
     switch (os_error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return kDiskFull;
-    case EAGAIN:
-        return kPermissionDenied;
-    default:
-        return kPathFileAccessError;
+    case EFBIG: return kDiskFull;
+    case EAGAIN: return kPermissionDenied;
+    default: return kPathFileAccessError;
     }
 }
 
 int rename_error(int os_error, const std::string& to) {
     switch (os_error) {
     case EEXIST:
-    case ENOTEMPTY:
-        return kFileAlreadyExists;
-    case EXDEV:
-        return kRenameAcrossDisks;
-    case ENOENT:
-        return open_error(os_error, to, true) == kPathNotFound ? kPathNotFound : kFileNotFound;
+    case ENOTEMPTY: return kFileAlreadyExists;
+    case EXDEV: return kRenameAcrossDisks;
+    case ENOENT: return open_error(os_error, to, true) == kPathNotFound ? kPathNotFound : kFileNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return kPathFileAccessError;
-    case EBUSY:
-        return kPermissionDenied;
+    case EROFS: return kPathFileAccessError;
+    case EBUSY: return kPermissionDenied;
     case ENOSPC:
-    case EDQUOT:
-        return kDiskFull;
-    default:
-        return kIllegalFunctionCall;
+    case EDQUOT: return kDiskFull;
+    default: return kIllegalFunctionCall;
     }
 }
 
@@ -375,8 +355,8 @@ int give_rights(int message_fd, const struct stat& message, int fd) {
     if (::fstat(fd, &made) != 0) return kPathFileAccessError;
     const bool root = ::geteuid() == 0;
     const uid_t owner = root && message.st_uid != made.st_uid ? message.st_uid : static_cast<uid_t>(-1);
-    const gid_t group = (root || in_group(message.st_gid)) && message.st_gid != made.st_gid ? message.st_gid
-                                                                                           : static_cast<gid_t>(-1);
+    const gid_t group =
+        (root || in_group(message.st_gid)) && message.st_gid != made.st_gid ? message.st_gid : static_cast<gid_t>(-1);
     if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(fd, owner, group) != 0)
         return kPathFileAccessError;
 #ifdef ZASK_COPIES_ATTRIBUTES
@@ -481,7 +461,8 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out,
         rewrite.name_ = name;
         int error = 0;
         if (!target_of(name, rewrite.target_, error)) return error;
-        if (const int opened = SystemFile::open(rewrite.target_, SystemFile::Mode::read, rewrite.locked_)) return opened;
+        if (const int opened = SystemFile::open(rewrite.target_, SystemFile::Mode::read, rewrite.locked_))
+            return opened;
         // The lock belongs to this open file: it goes with the last descriptor of it, so a
         // program that was killed never holds it.
         const int fd = fd_of(rewrite.locked_.handle_);

@@ -184,7 +184,8 @@ void install_handlers() {
         ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
         install(sig, on_crash_signal, SA_NODEFER);
     }
-    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT}) ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
+    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT})
+        ::sigaction(sig, nullptr, &g_previous[static_cast<std::size_t>(sig)]);
     // No SA_RESTART: a resize or a continue wakes a waiting poll() at once.
     install(SIGWINCH, on_resize, 0);
     install(SIGCONT, on_continue, 0);
@@ -195,7 +196,8 @@ void remove_handlers() {
     ::alarm(0);
     for (const int sig : ending_signals()) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
     for (const int sig : kCrashSignals) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
-    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT}) ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
+    for (const int sig : {SIGWINCH, SIGTSTP, SIGCONT})
+        ::sigaction(sig, &g_previous[static_cast<std::size_t>(sig)], nullptr);
 }
 
 }  // namespace

@@ -70,8 +70,12 @@ OwnedDescriptor::~OwnedDescriptor() {
 }
 
 TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& page)
-    : in_(input_fd), out_(output_fd), unwaiting_(open_unwaiting(output_fd)),
-      write_fd_(unwaiting_.get() >= 0 ? unwaiting_.get() : output_fd), code_page_(&page), decoder_(page),
+    : in_(input_fd),
+      out_(output_fd),
+      unwaiting_(open_unwaiting(output_fd)),
+      write_fd_(unwaiting_.get() >= 0 ? unwaiting_.get() : output_fd),
+      code_page_(&page),
+      decoder_(page),
       start_ms_(monotonic_ms()) {
     if (signals_taken()) throw std::runtime_error("the terminal is already taken");
     if (::tcgetattr(in_, &saved_) != 0) throw std::runtime_error("standard input is not a terminal");
@@ -82,8 +86,8 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, const CodePage& pa
         throw std::runtime_error("cannot put the terminal into raw mode");
     }
     read_size();
-    writer_.set_background_erase(
-        terminal_erases_in_colour(std::getenv("TERM"), terminfo_folders([](const char* name) { return std::getenv(name); })));
+    writer_.set_background_erase(terminal_erases_in_colour(
+        std::getenv("TERM"), terminfo_folders([](const char* name) { return std::getenv(name); })));
     pacer_ = FlushPacer(monotonic_ms());
 }
 

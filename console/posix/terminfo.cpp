@@ -83,8 +83,10 @@ std::optional<bool> entry_has_cursor_address(std::string_view entry) {
 
 std::vector<std::string> terminfo_folders(const std::function<const char*(const char*)>& env) {
     std::vector<std::string> folders;
-    if (const char* terminfo = env("TERMINFO"); terminfo != nullptr && *terminfo != '\0') folders.emplace_back(terminfo);
-    if (const char* home = env("HOME"); home != nullptr && *home != '\0') folders.push_back(std::string(home) + "/.terminfo");
+    if (const char* terminfo = env("TERMINFO"); terminfo != nullptr && *terminfo != '\0')
+        folders.emplace_back(terminfo);
+    if (const char* home = env("HOME"); home != nullptr && *home != '\0')
+        folders.push_back(std::string(home) + "/.terminfo");
     if (const char* dirs = env("TERMINFO_DIRS"); dirs != nullptr) {
         std::string_view rest = dirs;
         for (;;) {
@@ -100,7 +102,8 @@ std::vector<std::string> terminfo_folders(const std::function<const char*(const 
 }
 
 std::string terminal_refusal(const char* term, const std::vector<std::string>& folders) {
-    if (term == nullptr || *term == '\0') return "TERM is not set; the screen needs a terminal that can place the cursor";
+    if (term == nullptr || *term == '\0')
+        return "TERM is not set; the screen needs a terminal that can place the cursor";
     const std::string name = term;
     if (name == "dumb" || name == "unknown") return cannot_place_cursor(name);
     // The first entry found is the one that counts.

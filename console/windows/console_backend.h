@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "console/backend.h"
+#include "console/cell_writer.h"
 #include "console/flush_pacer.h"
 #include "console/screen.h"
-#include "console/cell_writer.h"
 
 namespace console {
 

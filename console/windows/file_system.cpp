@@ -35,7 +35,8 @@ std::wstring wide(const std::string& name) {
 
 std::string narrow(const std::wstring& name) {
     if (name.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), size, nullptr, nullptr);
     return text;
@@ -53,40 +54,30 @@ bool read_only(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_READONLY)
 // Error numbers for what the system said.
 int open_error(DWORD error, bool reading) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-        return kFileNotFound;
+    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_DIRECTORY:  // a file where a folder of the name should be
     case ERROR_INVALID_DRIVE:
     case ERROR_NOT_READY:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return kPathNotFound;
+    case ERROR_BAD_NET_NAME: return kPathNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_CANNOT_MAKE:
-    case ERROR_DELETE_PENDING:
-        return kPathFileAccessError;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return kTooManyFiles;
+    case ERROR_DELETE_PENDING: return kPathFileAccessError;
+    case ERROR_TOO_MANY_OPEN_FILES: return kTooManyFiles;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-        return kBadFileName;
+    case ERROR_FILENAME_EXCED_RANGE: return kBadFileName;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
-        return kDiskFull;
+    case ERROR_FILE_TOO_LARGE: return kDiskFull;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return kPermissionDenied;
-    case ERROR_NOT_SAME_DEVICE:
-        return kRenameAcrossDisks;
+    case ERROR_LOCK_VIOLATION: return kPermissionDenied;
+    case ERROR_NOT_SAME_DEVICE: return kRenameAcrossDisks;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return kFileAlreadyExists;
-    default:
-        return reading ? kFileNotFound : kPathFileAccessError;
+    case ERROR_ALREADY_EXISTS: return kFileAlreadyExists;
+    default: return reading ? kFileNotFound : kPathFileAccessError;
     }
 }
 
@@ -94,12 +85,9 @@ int write_error(DWORD error) {
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
-        return kDiskFull;
-    case ERROR_LOCK_VIOLATION:
-        return kPermissionDenied;
-    default:
-        return kPathFileAccessError;
+    case ERROR_FILE_TOO_LARGE: return kDiskFull;
+    case ERROR_LOCK_VIOLATION: return kPermissionDenied;
+    default: return kPathFileAccessError;
     }
 }
 
@@ -119,10 +107,8 @@ int rename_error(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-        return open_error(error, true);
-    default:
-        return kIllegalFunctionCall;
+    case ERROR_BAD_PATHNAME: return open_error(error, true);
+    default: return kIllegalFunctionCall;
     }
 }
 
@@ -205,8 +191,8 @@ bool target_of(const std::string& name, std::string& target, int& error) {
     }
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(file.get(), path.data(), static_cast<DWORD>(path.size()),
-                                                         FILE_NAME_NORMALIZED);
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
         if (length == 0) {
             error = open_error(::GetLastError(), true);
             return false;
@@ -292,13 +278,12 @@ int SystemFile::open(const std::string& path, Mode mode, SystemFile& out) {
     // Every other program may go on reading, writing, renaming or deleting the file: it is
     // as on POSIX, where nothing is kept from a file that is open, and the message can be
     // replaced while it is read.
-    const HANDLE h = mode == Mode::read
-                         ? ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
-                         // Opened, then emptied: an existing file keeps its attributes (a
-                         // hidden one too, which creating it afresh would refuse).
-                         : ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = mode == Mode::read ? ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                                        // Opened, then emptied: an existing file keeps its attributes (a
+                                        // hidden one too, which creating it afresh would refuse).
+                                        : ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return open_error(::GetLastError(), mode == Mode::read);
     SystemFile file;
     file.handle_ = value_of(h);
@@ -357,9 +342,7 @@ int SystemFile::write(std::string_view first, std::string_view second, std::size
     return 0;
 }
 
-int SystemFile::sync() {
-    return ::FlushFileBuffers(handle_of(handle_)) != 0 ? 0 : write_error(::GetLastError());
-}
+int SystemFile::sync() { return ::FlushFileBuffers(handle_of(handle_)) != 0 ? 0 : write_error(::GetLastError()); }
 
 int SystemFile::close() {
     if (handle_ == kClosed) return 0;
@@ -378,7 +361,8 @@ int FileRewrite::lock(const std::string& name, double seconds, FileRewrite& out,
         rewrite.name_ = name;
         int error = 0;
         if (!target_of(name, rewrite.target_, error)) return error;
-        if (const int opened = SystemFile::open(rewrite.target_, SystemFile::Mode::read, rewrite.locked_)) return opened;
+        if (const int opened = SystemFile::open(rewrite.target_, SystemFile::Mode::read, rewrite.locked_))
+            return opened;
         // The lock belongs to this handle: it goes when the handle is closed, or when the
         // program ends however it ends, so a program that was killed never holds it.
         OVERLAPPED place{};

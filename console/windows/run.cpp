@@ -4,7 +4,9 @@
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX 1
+// shellapi.h needs the names of windows.h.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -49,7 +51,8 @@ int run_program(int argc, char** argv, const std::string& program_name, std::str
     const std::string name = lower_case(program_name);
     // Without a setting, what a DOS program showed in this console: its own code page.
     const CodePage* console_page = CodePage::find(static_cast<int>(::GetConsoleOutputCP()));
-    const CodePage* page = code_page_setting(std::getenv("ZASK_CODEPAGE"), console_page ? *console_page : CodePage::pc(), name);
+    const CodePage* page =
+        code_page_setting(std::getenv("ZASK_CODEPAGE"), console_page ? *console_page : CodePage::pc(), name);
     if (page == nullptr) return 1;
     const std::vector<std::string> arguments = arguments_of(argc, argv, *page);
     // There are no manual pages on Windows: the README comes with the programs.
