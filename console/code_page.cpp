@@ -11,21 +11,6 @@ namespace {
 
 constexpr char32_t kNoCharacter = 0xFFFD;
 
-std::string encode(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
-}
-
 // 437 as a table like the others, from the PC's own glyphs.
 const CodePageTable& pc_table() {
     static const CodePageTable table = [] {
@@ -58,7 +43,7 @@ CodePage::CodePage(const CodePageTable& table) : table_(&table) {
             glyphs_[b] = cp437_glyph(byte);
         else
             glyphs_[b] = table.high[b - 0x80] != 0 ? table.high[b - 0x80] : kNoCharacter;
-        utf8_[b] = encode(glyphs_[b]);
+        utf8_[b] = utf8_of(glyphs_[b]);
         lower_[b] = byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32) : byte;
     }
     for (std::size_t i = 0; i + 1 < table.letter_pairs.size(); i += 2)
@@ -134,20 +119,7 @@ std::u16string CodePage::to_utf16(std::string_view bytes) const {
 
 std::string CodePage::from_utf16(std::u16string_view text, char missing) const {
     if (number() == 437) return cp437_from_utf16(text, missing);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x20 || c == 0x7F) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        // A pair of halves is one character beyond the basic plane, which has no byte.
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-        const auto byte = byte_of(c);
-        out.push_back(byte ? static_cast<char>(*byte) : missing);
-    }
-    return out;
+    return bytes_from_utf16(text, missing, [this](char32_t c) { return byte_of(c); });
 }
 
 const CodePage* chosen_code_page(const char* value, const CodePage& fallback) {

@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include <functional>
+
 namespace console {
 
 namespace {
@@ -27,7 +29,9 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-std::string encode(char32_t c) {
+}  // namespace
+
+std::string utf8_of(char32_t c) {
     std::string out;
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -42,14 +46,12 @@ std::string encode(char32_t c) {
     return out;
 }
 
-}  // namespace
-
 char32_t cp437_glyph(unsigned char byte) { return kGlyphs[byte]; }
 
 const std::string& cp437_utf8(unsigned char byte) {
     static const std::array<std::string, 256> table = [] {
         std::array<std::string, 256> t;
-        for (std::size_t b = 0; b < 256; ++b) t[b] = encode(kGlyphs[b]);
+        for (std::size_t b = 0; b < 256; ++b) t[b] = utf8_of(kGlyphs[b]);
         return t;
     }();
     return table[byte];
@@ -85,7 +87,8 @@ std::u16string cp437_to_utf16(std::string_view bytes) {
     return out;
 }
 
-std::string cp437_from_utf16(std::u16string_view text, char missing) {
+std::string bytes_from_utf16(std::u16string_view text, char missing,
+                             const std::function<std::optional<unsigned char>(char32_t)>& byte_of) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -96,10 +99,14 @@ std::string cp437_from_utf16(std::u16string_view text, char missing) {
         }
         // A pair of halves is one character beyond the basic plane, which has no byte.
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-        const auto byte = cp437_from_unicode(c);
+        const auto byte = byte_of(c);
         out.push_back(byte ? static_cast<char>(*byte) : missing);
     }
     return out;
+}
+
+std::string cp437_from_utf16(std::u16string_view text, char missing) {
+    return bytes_from_utf16(text, missing, cp437_from_unicode);
 }
 
 }  // namespace console

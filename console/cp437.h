@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,12 @@ std::u16string cp437_to_utf16(std::string_view bytes);
 // The way back, for what the system hands over (a command line): each character as its byte;
 // control characters as the bytes of the same number; `missing` for one without a byte.
 std::string cp437_from_utf16(std::u16string_view text, char missing);
+
+// The same for any code page, whose bytes `byte_of` gives.
+std::string bytes_from_utf16(std::u16string_view text, char missing,
+                             const std::function<std::optional<unsigned char>(char32_t)>& byte_of);
+
+// The UTF-8 form of a character of the basic plane.
+std::string utf8_of(char32_t c);
 
 }  // namespace console
