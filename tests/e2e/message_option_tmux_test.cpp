@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::names_in;
 using testing_support::read_file;
 using testing_support::shell_quote;
 using testing_support::write_file;
@@ -25,14 +26,6 @@ const std::string kMessage =
     "\x01MSGID: 2:250/17 5f3a9c21\n\x01PID: GED+LNX 1.1.5\n\x01"
     "CHRS: IBMPC 2\nHello Sam,\n\nThe meeting is on.\n\n"
     "--- GoldED+/LNX 1.1.5\n * Origin: Somewhere nice (2:250/17)\n";
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Text to wait for on the screen, then the keys to press ("Up", "Enter", or text typed).
 struct Step {

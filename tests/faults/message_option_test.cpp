@@ -12,6 +12,7 @@
 namespace faults {
 namespace {
 
+using testing_support::names_in;
 using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::shell_quote;
@@ -20,14 +21,6 @@ using testing_support::write_file;
 constexpr unsigned kUser = 1000;
 constexpr unsigned kOtherUser = 1001;
 const std::string kMessage = "Hello\r" + kMessageEnd;
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct PlantCase {
     const char* name;

@@ -18,6 +18,7 @@
 namespace faults {
 namespace {
 
+using testing_support::names_in;
 using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::shell_quote;
@@ -38,14 +39,6 @@ std::string output_of(const std::string& command) {
 
 // The access list of a file as getfacl shows it, without the lines that name the file.
 std::string access_list(const std::string& name) { return output_of("getfacl -cp " + shell_quote(name) + " 2>&1"); }
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The picker run in the work folder up to its answer, then caught (SIGSTOP) while it
 // writes `copy`; `meanwhile` runs then, and the picker goes on.

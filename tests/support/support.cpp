@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,13 @@ std::string read_file(const std::string& name) {
 bool file_exists(const std::string& name) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(name, ignored));
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void make_read_only(const std::string& name) {

@@ -44,6 +44,8 @@ private:
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 // Takes away every write permission (on Windows: sets the read-only attribute).
 void make_read_only(const std::string& name);
 
