@@ -322,7 +322,9 @@ double TerminalBackend::clock_seconds() {
 void TerminalBackend::sleep(const Screen& screen, double seconds) {
     // A pause reads no keys: what it shows goes out even though keys wait.
     show(screen);
-    const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
+    // The clock counts whole milliseconds: one more keeps the pause from ending up to a
+    // millisecond early.
+    const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999) + 1;
     for (;;) {
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return;

@@ -508,7 +508,9 @@ double WindowsConsoleBackend::clock_seconds() {
 void WindowsConsoleBackend::sleep(const Screen& screen, double seconds) {
     // A pause reads no keys: what it shows goes out even though keys wait.
     if (held_back_ || paced_) show(screen);
-    const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999);
+    // The clock counts whole milliseconds: one more keeps the pause from ending up to a
+    // millisecond early.
+    const std::int64_t deadline = monotonic_ms() + static_cast<std::int64_t>(seconds * 1000.0 + 0.999) + 1;
     for (;;) {
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return;
