@@ -53,6 +53,16 @@ public:
 
     bool ok() const { return slave_ >= 0; }
     int fd() const { return slave_; }
+    // Forks a child with the reader stopped: a child of a process with threads would wait
+    // for ever for a lock (the allocator's) that the reader held at the fork.
+    pid_t fork_quietly() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        stop_ = false;
+        const pid_t child = ::fork();
+        if (child != 0) reader_ = std::thread([this] { read_all(); });
+        return child;
+    }
     void resize(int columns, int rows) {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
@@ -383,10 +393,14 @@ TEST_P(Signals, GiveTheTerminalBackAndStillEndTheProgram) {
     const termios before = pty.modes();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
+    const pid_t child = pty.fork_quietly();
     if (child == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
+        // Started from a shell's background, the child would ignore SIGINT and SIGQUIT as
+        // it found them; the program is meant to be started from a shell's foreground.
+        struct sigaction found {};
+        if (::sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
         if (::dup2(pty.fd(), STDIN_FILENO) < 0 || ::dup2(pty.fd(), STDOUT_FILENO) < 0) ::_exit(3);
         char name[] = "test";
         char* argv[] = {name, nullptr};
@@ -459,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::ValuesIn(signal_cases()), 
 TEST_F(BackendTest, StoppedFromOutsideItGivesTheTerminalBackAndTakesItAgainOnContinue) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
+    const pid_t child = pty.fork_quietly();
     if (child == 0) {
         // A group of its own under this process: a stop signal to an orphaned process group
         // (as under a test runner that starts each test in a new session) is thrown away.
