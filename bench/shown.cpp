@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "console/cp437.h"
+
 namespace bench {
 
 namespace {
@@ -21,19 +23,6 @@ std::int8_t pc_colour(const VTermColor& colour, int limit) {
     return static_cast<std::int8_t>(kPcOf[index & 7] + (index & 8));
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
     return 1;
@@ -45,7 +34,7 @@ const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, on_settermpr
 
 std::string Shown::text(int row_) const {
     std::string out;
-    for (int column_ = 1; column_ <= kShownColumns; ++column_) append_utf8(out, at(row_, column_).glyph);
+    for (int column_ = 1; column_ <= kShownColumns; ++column_) out += console::utf8_of(at(row_, column_).glyph);
     return out;
 }
 
